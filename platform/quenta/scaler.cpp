@@ -1,0 +1,150 @@
+#include "quenta/scaler.h"
+
+#include <algorithm>
+
+#include "quenta/av_pixel_format.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace Quenta {
+namespace {
+
+constexpr uint32_t kRoundWidth = 16;
+constexpr uint32_t kRoundHeight = 4;
+
+uint32_t RoundUp(uint32_t value, uint32_t step) { return (value + step - 1) / step * step; }
+
+// Picture rows to a row of chroma.
+uint32_t ChromaStep(const PictureView& picture) {
+  return std::max(LayOutPlanes(picture.format, 0, 0).planes[1].verticalFactor, 1U);
+}
+
+bool IsRound(const PictureView& picture) {
+  // The shortcuts for equal sizes take two rows at a time.
+  return picture.width % kRoundWidth == 0 && picture.height % std::max(ChromaStep(picture), 2U) == 0;
+}
+
+// The formats with a routine that reads past the end of even a round row.
+bool IsOverread(PixelFormat format) {
+  using enum PixelFormat;
+  constexpr PixelFormat kFormats[] = {Rgb24, Bgr24, Argb, Abgr, Yuv410P};
+  return std::ranges::count(kFormats, format) != 0;
+}
+
+bool CanReadInPlace(const PictureView& source, const PictureView& target) {
+  // Shrinking to a few pixels takes a filter that is longer than the row.
+  constexpr uint32_t kNarrowest = 64;
+  if (std::min(source.width, target.width) < kNarrowest) return false;
+  // Some routines count the pitch in words.
+  return IsRound(source) && source.planes[0].pitch % 4 == 0 && !IsOverread(source.format);
+}
+
+bool CanWriteInPlace(const PictureView& target) {
+  const auto isWholeVectors = [](const PlaneView& plane) { return plane.rowBytes % kRoundWidth == 0; };
+  return IsRound(target) && std::ranges::all_of(target.planes, isWholeVectors);
+}
+
+PictureView ShapeRoundCopy(CPicture& copy, const PictureView& picture) {
+  PictureView view =
+      copy.ShapeWithMargins(picture.format, RoundUp(picture.width, kRoundWidth), RoundUp(picture.height, kRoundHeight));
+  view.palette = picture.palette;
+  return view;
+}
+
+// Whether the job filters across rows, and each field has rows of its own in every plane.
+bool WouldBlendFields(const PictureView& source, const PictureView& target) {
+  return (source.height != target.height || ChromaStep(source) != ChromaStep(target)) &&
+         std::min(source.height, target.height) >= 2 * kRoundHeight;
+}
+
+// Both fields claim the height of the top one, which has an odd picture's extra row, so that one context serves both.
+PictureView FieldOf(PictureView picture, uint32_t parity) {
+  picture.height = (picture.height + 1) / 2;
+  for (uint32_t i = 0; i < picture.planeCount; ++i) {
+    PlaneView& plane = picture.planes[i];
+    if (plane.rows != 0) plane = {plane.Row(parity), 2 * plane.pitch, plane.rowBytes, (plane.rows + 1 - parity) / 2};
+  }
+  return picture;
+}
+
+// A picture as libswscale takes it.
+struct PlanePointers {
+  explicit PlanePointers(const PictureView& picture) {
+    for (uint32_t i = 0; i < picture.planeCount; ++i) {
+      data[i] = picture.planes[i].top;
+      pitch[i] = static_cast<int>(picture.planes[i].pitch);
+    }
+    if (picture.palette) data[1] = const_cast<uint8_t*>(picture.palette);
+  }
+
+  uint8_t* data[kMaxPlanes] = {};
+  int pitch[kMaxPlanes] = {};
+};
+
+}  // namespace
+
+bool CScaler::Scale(const PictureView& source, const PictureView& target, bool interlaced) {
+  if (!interlaced || !WouldBlendFields(source, target)) return ScaleRows(source, target, Access::InPlaceIfSafe);
+
+  // Some routines treat all that lies between two rows as their own, and in a field that is the other field.
+  return ScaleRows(FieldOf(source, 0), FieldOf(target, 0), Access::ThroughCopies) &&
+         ScaleRows(FieldOf(source, 1), FieldOf(target, 1), Access::ThroughCopies);
+}
+
+bool CScaler::ScaleRows(const PictureView& source, const PictureView& target, Access access) {
+  Side from{source.format, source.width, source.height};
+  Side to{target.format, target.width, target.height};
+  if (from.width == to.width && from.height == to.height && !(IsRound(source) && IsRound(target))) {
+    from.width = to.width = RoundUp(from.width, kRoundWidth);
+    from.height = to.height = RoundUp(from.height, kRoundHeight);
+    access = Access::ThroughCopies;
+  }
+  if (!Prepare(from, to)) return false;
+
+  const bool readInPlace = access == Access::InPlaceIfSafe && CanReadInPlace(source, target);
+  const bool writeInPlace = access == Access::InPlaceIfSafe && CanWriteInPlace(target);
+  const PictureView read = readInPlace ? source : ShapeRoundCopy(sourceCopy_, source);
+  const PictureView written = writeInPlace ? target : ShapeRoundCopy(targetCopy_, target);
+
+  if (!readInPlace) CopyPlanes(source, read);
+  const PlanePointers in(read);
+  const PlanePointers out(written);
+  if (sws_scale(context_.get(), in.data, in.pitch, 0, static_cast<int>(from.height), out.data, out.pitch) <= 0) {
+    return false;
+  }
+  if (!writeInPlace) CopyPlanes(written, target);
+  return true;
+}
+
+bool CScaler::Prepare(const Side& from, const Side& to) {
+  if (context_ && from == from_ && to == to_) return true;
+
+  // libswscale makes no palettes, but it dithers to 3:3:2 bits, and those serve as indices.
+  const AVPixelFormat output = to.format == PixelFormat::Pal8 ? AV_PIX_FMT_RGB8 : ToAVPixelFormat(to.format);
+  context_.reset(sws_getContext(static_cast<int>(from.width), static_cast<int>(from.height),
+                                ToAVPixelFormat(from.format), static_cast<int>(to.width), static_cast<int>(to.height),
+                                output, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  from_ = from;
+  to_ = to;
+  return context_ != nullptr;
+}
+
+const std::array<uint32_t, kPaletteEntries>& CScaler::GetPalette() {
+  static constexpr auto kPalette = [] {
+    std::array<uint32_t, kPaletteEntries> palette{};
+    for (uint32_t i = 0; i < kPaletteEntries; ++i) {
+      const uint32_t red = (i >> 5) * 255 / 7;
+      const uint32_t green = (i >> 2 & 7) * 255 / 7;
+      const uint32_t blue = (i & 3) * 255 / 3;
+      palette[i] = 0xFF000000 | red << 16 | green << 8 | blue;
+    }
+    return palette;
+  }();
+  return kPalette;
+}
+
+void CScaler::ContextDeleter::operator()(SwsContext* context) const { sws_freeContext(context); }
+
+}  // namespace Quenta

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "guarded_picture.h"
+#include "quenta/quenta.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace Quenta {
+namespace {
+
+using enum PixelFormat;
+using Converter = std::unique_ptr<IImageConverter, Releaser>;
+using CropPan = std::unique_ptr<IRawVideoFrameCropPan, Releaser>;
+
+// In the module the codec library does this.
+[[maybe_unused]] const bool kSilenced = (av_log_set_level(AV_LOG_QUIET), true);
+
+constexpr int kTolerance = 12;
+
+Rgb Colors(double x, double y) {
+  if (y < 0.5) return x < 0.5 ? Rgb{200, 40, 60} : Rgb{50, 190, 70};
+  return x < 0.5 ? Rgb{40, 70, 210} : Rgb{220, 200, 60};
+}
+Rgb Black(double, double) { return {0, 0, 0}; }
+Rgb White(double, double) { return {255, 255, 255}; }
+Rgb Gray(double, double) { return {180, 180, 180}; }
+Rgb DarkCorner(double x, double y) { return x < 0.5 && y < 0.5 ? Black(x, y) : White(x, y); }
+
+bool IsMono(PixelFormat format) { return format == MonoWhite || format == MonoBlack; }
+bool HasColor(PixelFormat format) { return !IsMono(format) && format != Gray8; }
+
+Converter MakeConverter(const PictureType& type) {
+  return Converter(CreateImageConverterEx(type.format, type.width, type.height));
+}
+
+// The picture has this type, and its planes follow each other without a gap.
+void ExpectTight(IRawVideoFrame& picture, const PictureType& type) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  picture.GetSize(&width, &height);
+  EXPECT_EQ(std::tuple(picture.GetPixelFormat(), width, height, picture.IsTopDown()),
+            std::tuple(type.format, type.width, type.height, type.topDown));
+
+  const uint8_t* end = nullptr;
+  for (uint32_t i = 0; i < (type.format == Pal8 ? 1 : picture.GetPlaneCount()); ++i) {
+    uint32_t rowBytes = 0;
+    uint32_t pitch = 0;
+    uint32_t rows = 0;
+    const uint8_t* data = picture.GetPlane(i, &rowBytes, &pitch, &rows);
+    EXPECT_EQ(pitch, rowBytes);
+    EXPECT_TRUE(!end || data == end);
+    end = data + size_t{pitch} * rows;
+  }
+}
+
+struct Sizes {
+  const char* name;
+  uint32_t fromWidth, fromHeight, toWidth, toHeight;
+  bool topDown = true;
+  bool interlaced = false;
+  uint32_t rowPadding = 0;
+
+  friend std::ostream& operator<<(std::ostream& out, const Sizes& sizes) { return out << sizes.name; }
+};
+
+class EveryPairOfFormats : public testing::TestWithParam<Sizes> {};
+
+TEST_P(EveryPairOfFormats, ShowsTheSamePictureAndTouchesNothingElse) {
+  const Sizes& sizes = GetParam();
+  // A tiny picture has no room for a pattern, and perhaps none for chroma.
+  const bool tiny = std::min({sizes.fromWidth, sizes.fromHeight, sizes.toWidth, sizes.toHeight}) < 32;
+  for (const PixelFormat from : AllPixelFormats()) {
+    for (const PixelFormat to : AllPixelFormats()) {
+      const PictureType source{from, sizes.fromWidth, sizes.fromHeight, sizes.topDown};
+      const PictureType target{to, sizes.toWidth, sizes.toHeight, sizes.topDown};
+      SCOPED_TRACE(testing::Message() << source << " to " << target);
+      const Scene scene =
+          tiny ? (IsMono(from) || IsMono(to) ? White : Gray) : (HasColor(from) && HasColor(to) ? Colors : DarkCorner);
+      GuardedPicture picture(source, scene, sizes.topDown ? Guard::Behind : Guard::InFront, sizes.rowPadding);
+      GuardedPicture black(source, Black, sizes.topDown ? Guard::InFront : Guard::Behind);
+      picture.SetInterlaced(sizes.interlaced);
+
+      // Whatever the second conversion leaves unwritten stays black.
+      const Converter converter = MakeConverter(target);
+      ASSERT_NE(converter->Convert(&black), nullptr);
+      IRawVideoFrame* result = converter->Convert(&picture);
+      ASSERT_NE(result, nullptr);
+      ExpectTight(*result, target);
+
+      if (IsMono(from) ? source.width < 8 : from == Uyyvyy411 && source.width == 1) continue;  // no brightness in it
+      EXPECT_EQ(FirstDifference(*result, scene, kTolerance, 0.3), "");
+    }
+  }
+}
+
+const Sizes kSizes[] = {
+    {"Round", 64, 32, 64, 32},
+    {"RoundScaled", 80, 48, 64, 32},
+    {"RoundBottomUp", 80, 32, 80, 32, false},
+    {"RoundFieldsOddPitch", 64, 32, 64, 32, true, true, 3},
+    {"RoundScaledBottomUpFields", 64, 48, 96, 64, false, true},
+    {"Odd", 43, 35, 43, 35},
+    {"OddScaledBottomUp", 45, 39, 39, 33, false},
+    {"OddScaledFields", 37, 67, 42, 70, true, true},
+    {"OnePixel", 1, 1, 1, 1},
+    {"FromOnePixel", 1, 1, 9, 3},
+    {"ToOnePixel", 64, 8, 1, 1, false},
+    {"TinyFields", 3, 9, 2, 8, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(ImageConverter, EveryPairOfFormats, testing::ValuesIn(kSizes),
+                         testing::PrintToStringParamName());
+
+TEST(ImageConverter, StretchesTheRangeForTheJpegFormats) {
+  const auto lumaOf = [](PixelFormat from, PixelFormat to, const Scene& scene) {
+    GuardedPicture picture({from, 64, 16}, scene);
+    const Converter converter = MakeConverter({to, 64, 16});
+    uint32_t unused = 0;
+    return int{*converter->Convert(&picture)->GetPlane(0, &unused, &unused, &unused)};
+  };
+  EXPECT_EQ(lumaOf(Yuv420P, Yuvj420P, Black), 0);
+  EXPECT_EQ(lumaOf(Yuv420P, Yuvj420P, White), 255);
+  EXPECT_EQ(lumaOf(Yuvj422P, Yuv422P, Black), 16);
+  EXPECT_EQ(lumaOf(Yuvj422P, Yuv422P, White), 235);
+}
+
+TEST(ImageConverter, KeepsTimeAndFieldsApart) {
+  GuardedPicture picture({Yuv420P, 64, 48, false},
+                         [](double x, double y) { return int(y * 48) % 2 ? White(x, y) : Black(x, y); });
+  picture.SetInterlaced(true);
+  picture.SetTopFieldFirst(true);
+  picture.SetTimestamp(1234);
+
+  const Converter converter = MakeConverter({Yuv422P, 40, 31});
+  IRawVideoFrame& result = *converter->Convert(&picture);
+  EXPECT_EQ(FirstDifference(
+                result, [](double x, double y) { return int(y * 31) % 2 ? White(x, y) : Black(x, y); }, 1),
+            "");
+  EXPECT_TRUE(result.IsInterlaced());
+  EXPECT_TRUE(result.IsTopFieldFirst());
+  EXPECT_EQ(result.GetTimestamp(), 1234);
+}
+
+TEST(ImageConverter, FollowsTheSourceAndReusesItsResult) {
+  const PictureType sources[] = {
+      {Bgra, 128, 64}, {Bgra, 50, 41, false}, {Yuv420P, 64, 48}, {Pal8, 64, 48}, {Bgra, 128, 64}};
+  const Converter converter = MakeConverter({Yuv420P, 64, 48});
+  const uint8_t* memory = nullptr;
+  for (const PictureType& source : sources) {
+    GuardedPicture picture(source, Colors, Guard::Behind, 13);
+    IRawVideoFrame& result = *converter->Convert(&picture);
+    ExpectTight(result, {Yuv420P, 64, 48, source.topDown});
+    EXPECT_EQ(FirstDifference(result, Colors, 3, 0.15), "") << source;
+
+    uint32_t unused = 0;
+    const uint8_t* earlier = std::exchange(memory, result.GetPlane(0, &unused, &unused, &unused));
+    EXPECT_TRUE(!earlier || earlier == memory);
+  }
+}
+
+TEST(ImageConverter, ShowsOnlyWhatACropLeaves) {
+  for (const PixelFormat format : {Yuv420P, Yuyv422, Pal8}) {
+    for (const bool topDown : {true, false}) {
+      GuardedPicture picture({format, 64, 48, topDown}, Colors);
+      ASSERT_TRUE(picture.SetOffset(33, 25));
+      const Converter converter = MakeConverter({Rgb24, 40, 30});
+      EXPECT_EQ(FirstDifference(
+                    *converter->Convert(&picture), [](double, double) { return Colors(0, 0); }, 4),
+                "");
+    }
+  }
+}
+
+TEST(ImageConverter, ACloneOfTheResultOutlivesTheConverter) {
+  GuardedPicture picture({Bgra, 40, 40}, Colors);
+  const std::unique_ptr<IRawVideoFrame, Releaser> clone(MakeConverter({Pal8, 33, 35})->Convert(&picture)->Clone());
+  EXPECT_EQ(FirstDifference(*clone, Colors, kTolerance, 0.15), "");
+}
+
+TEST(ImageConverter, RefusesImpossibleTargets) {
+  EXPECT_EQ(CreateImageConverterEx(PixelFormat{15}, 16, 16), nullptr);
+  for (const int32_t size : {0, -16, 100'000}) {
+    EXPECT_EQ(CreateImageConverterEx(Yuv420P, size, 16), nullptr);
+    EXPECT_EQ(CreateImageConverterEx(Yuv420P, 16, size), nullptr);
+  }
+}
+
+TEST(UnusablePicture, IsRefusedEverywhere) {
+  const std::pair<PixelFormat, void (*)(std::span<PlaneRecord>)> faults[] = {
+      {Yuv420P, [](auto planes) { planes[2].data = nullptr; }},
+      {Yuv420P, [](auto planes) { --planes[1].rows; }},
+      {Yuv420P, [](auto planes) { --planes[0].rowBytes; }},
+      {Bgra, [](auto planes) { --planes[0].pitch; }},
+      {Bgra, [](auto planes) { planes[0].pitch = -planes[0].pitch; }},
+      {Pal8, [](auto planes) { planes[1].data = nullptr; }},
+  };
+  const Converter converter = MakeConverter({Yuv444P, 16, 16});
+  const CropPan cropPan(CreateRawVideoFrameCropPan());
+  for (const auto& [format, spoil] : faults) {
+    GuardedPicture picture({format, 16, 16}, Colors);
+    EXPECT_TRUE(QuentaIsPictureUsable(picture));
+    spoil(picture.Planes());
+    EXPECT_FALSE(QuentaIsPictureUsable(picture));
+    EXPECT_EQ(converter->Convert(&picture), nullptr);
+    EXPECT_EQ(cropPan->Process(&picture), nullptr);
+  }
+  EXPECT_EQ(converter->Convert(nullptr), nullptr);
+  EXPECT_EQ(cropPan->Process(nullptr), nullptr);
+}
+
+TEST(CropPan, FlipsTheRowOrderAndNotThePicture) {
+  const CropPan cropPan(CreateRawVideoFrameCropPan());
+  cropPan->SetMode(CropPanMode::Flip);
+  for (const PixelFormat format : AllPixelFormats()) {
+    for (const bool topDown : {true, false}) {
+      const Scene scene = HasColor(format) ? Colors : DarkCorner;
+      GuardedPicture picture({format, 27, 19, topDown}, scene, Guard::Behind, 5);
+      picture.SetTimestamp(40);
+      IRawVideoFrame& result = *cropPan->Process(&picture);
+      ExpectTight(result, {format, 27, 19, !topDown});
+      EXPECT_EQ(FirstDifference(result, scene, 0), "") << PictureType{format, 27, 19, topDown};
+      EXPECT_EQ(result.GetTimestamp(), 40);
+    }
+  }
+}
+
+TEST(CropPan, PadsAtTheRightAndBelowWithTheEdge) {
+  const CropPan cropPan(CreateRawVideoFrameCropPan());
+  cropPan->SetHorizontalPadding(21);
+  cropPan->SetVerticalPadding(13);
+  for (const PixelFormat format : AllPixelFormats()) {
+    for (const bool topDown : {true, false}) {
+      const Scene scene = HasColor(format) ? Colors : DarkCorner;
+      GuardedPicture picture({format, 27, 19, topDown}, scene);
+      IRawVideoFrame& result = *cropPan->Process(&picture);
+      ExpectTight(result, {format, 48, 32, topDown});
+      const Scene padded = [&](double x, double y) { return scene(x * 48 / 27, y * 32 / 19); };
+      EXPECT_EQ(FirstDifference(result, padded, 0, 0.01), "") << PictureType{format, 27, 19, topDown};
+    }
+  }
+
+  GuardedPicture picture({Bgra, 8, 8}, Colors);
+  cropPan->SetHorizontalPadding(UINT32_MAX);
+  EXPECT_EQ(cropPan->Process(&picture), nullptr);
+}
+
+TEST(ColorSpaceNames, AreThoseOfFFmpeg) {
+  const std::pair<const char*, int> names[] = {
+      {"yuv420p", 0},   {"yuyv422", 1},   {"bgr24", 3},     {"gray", 8},      {"monow", 9},
+      {"yuvj422p", 13}, {"bgra", 30},     {"rgb555le", 46}, {"bgr565be", 47}, {"yuva444p", 60},
+      {"nv12", -1},     {"nonsense", -1}, {"", -1},         {nullptr, -1},
+  };
+  for (const auto& [name, value] : names) EXPECT_EQ(QuentaColorSpaceNameToValue(name), PixelFormat{value}) << value;
+}
+
+TEST(BitrateCodes, AreKilobitsOrSuitThePicture) {
+  EXPECT_EQ(QuentaMapBitrateCode("h264", 1280, 720, 2500), 2500);
+  EXPECT_NEAR(QuentaMapBitrateCode("h264", 1280, 720, 0), 3000, 1500);
+  EXPECT_NEAR(QuentaMapBitrateCode("mpeg2video", 720, 576, -1), 6000, 3000);
+  // Callers multiply by 1000.
+  EXPECT_LT(QuentaMapBitrateCode("mjpeg", INT32_MAX, INT32_MAX, 0), INT32_MAX / 1000);
+  EXPECT_GT(QuentaMapBitrateCode(nullptr, -1, 1, 0), 0);
+}
+
+}  // namespace
+}  // namespace Quenta
