@@ -1,0 +1,153 @@
+#include "host/profile.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "host/xml_node.h"
+
+namespace Host {
+namespace {
+
+using Quenta::StreamMode;
+
+const char* TextOf(XmlNode& node, const char* name) {
+  const char* text = node.GetAttributeText(name);
+  return text != nullptr ? text : "";
+}
+
+class VideoParam final : public Quenta::IVideoParam {
+ public:
+  explicit VideoParam(pugi::xml_node element) : node_(element) {}
+
+  void KAVRIN_CALL SetCodec(const char* name) override { node_.SetAttributeText("codec", name); }
+  const char* KAVRIN_CALL GetCodec() override { return TextOf(node_, "codec"); }
+  void KAVRIN_CALL SetFourCC(const char* code) override { node_.SetAttributeText("fourcc", code); }
+  const char* KAVRIN_CALL GetFourCC() override { return TextOf(node_, "fourcc"); }
+  int32_t KAVRIN_CALL GetBitrateTolerance() override { return node_.GetAttributeInt("bitrateTolerance"); }
+  void KAVRIN_CALL SetWidth(int32_t width) override { node_.SetAttributeInt("width", width); }
+  int32_t KAVRIN_CALL GetWidth() override { return node_.GetAttributeInt("width"); }
+  void KAVRIN_CALL SetHeight(int32_t height) override { node_.SetAttributeInt("height", height); }
+  int32_t KAVRIN_CALL GetHeight() override { return node_.GetAttributeInt("height"); }
+  void KAVRIN_CALL SetFrameRate(double rate) override { node_.SetAttributeDouble("frameRate", rate); }
+  double KAVRIN_CALL GetFrameRate() override { return node_.GetAttributeDouble("frameRate"); }
+  void KAVRIN_CALL SetBitrate(int32_t code) override { node_.SetAttributeInt("bitrate", code); }
+  int32_t KAVRIN_CALL GetBitrate() override { return node_.GetAttributeInt("bitrate"); }
+  void KAVRIN_CALL SetAspect(const char* aspect) override { node_.SetAttributeText("aspect", aspect); }
+  const char* KAVRIN_CALL GetAspect() override { return TextOf(node_, "aspect"); }
+
+ private:
+  XmlNode node_;
+};
+
+class AudioParam final : public Quenta::IAudioParam {
+ public:
+  explicit AudioParam(pugi::xml_node element) : node_(element) {}
+
+  void KAVRIN_CALL SetCodec(const char* name) override { node_.SetAttributeText("codec", name); }
+  const char* KAVRIN_CALL GetCodec() override { return TextOf(node_, "codec"); }
+  void KAVRIN_CALL SetBitrate(int32_t bitsPerSecond) override { node_.SetAttributeInt("bitrate", bitsPerSecond); }
+  int32_t KAVRIN_CALL GetBitrate() override { return node_.GetAttributeInt("bitrate"); }
+  void KAVRIN_CALL SetSampleRate(int32_t hertz) override { node_.SetAttributeInt("sampleRate", hertz); }
+  int32_t KAVRIN_CALL GetSampleRate() override { return node_.GetAttributeInt("sampleRate"); }
+  void KAVRIN_CALL SetChannels(int32_t channels) override { node_.SetAttributeInt("channels", channels); }
+  int32_t KAVRIN_CALL GetChannels() override { return node_.GetAttributeInt("channels"); }
+
+ private:
+  XmlNode node_;
+};
+
+class ExtParams final : public Quenta::IExtParams {
+ public:
+  explicit ExtParams(pugi::xml_node element) : node_(element) {}
+
+  void* KAVRIN_CALL GetInterface(const char* name) override {
+    Quenta::ITixmlNode* node = &node_;
+    return name != nullptr && std::string_view(name) == "ITixmlNode" ? node : nullptr;
+  }
+  const char* KAVRIN_CALL GetString(const char* key) override { return node_.GetAttributeText(key); }
+  int32_t KAVRIN_CALL GetInt(const char* key) override {
+    return *TextOf(node_, key) == '\0' ? -1 : node_.GetAttributeInt(key);
+  }
+
+ private:
+  XmlNode node_;
+};
+
+// What the <Profile> element itself says.
+class Heading final : public Quenta::IFormatParam, public Quenta::IProfileInfo {
+ public:
+  explicit Heading(pugi::xml_node root) : root_(root) {}
+
+  const char* KAVRIN_CALL GetName() override { return root_.attribute("name").value(); }
+  const char* KAVRIN_CALL GetFormatName() override { return root_.attribute("format").value(); }
+  StreamMode KAVRIN_CALL GetStreamMode() override {
+    constexpr auto kNoStreams = static_cast<StreamMode>(-1);
+    const bool audio = !root_.child("Audio").empty();
+    if (root_.child("Video").empty()) return audio ? StreamMode::Audio : kNoStreams;
+    return audio ? StreamMode::VideoAndAudio : StreamMode::Video;
+  }
+
+ private:
+  pugi::xml_node root_;
+};
+
+}  // namespace
+
+struct Profile::Params {
+  explicit Params(pugi::xml_node root)
+      : heading(root), video(root.child("Video")), audio(root.child("Audio")), ext(root.child("Ext")) {}
+
+  Heading heading;
+  VideoParam video;
+  AudioParam audio;
+  ExtParams ext;
+};
+
+Profile::Profile(std::string_view xml) {
+  const pugi::xml_parse_result parsed = document_.load_buffer(xml.data(), xml.size());
+  if (parsed.status != pugi::status_ok) {
+    throw std::runtime_error("The profile is not XML: " + std::string(parsed.description()) + " at byte " +
+                             std::to_string(parsed.offset));
+  }
+  if (Root().empty()) throw std::runtime_error("The profile has no <Profile> element");
+
+  for (const char* name : {"Video", "Audio"}) {
+    if (IsMultiStream() && Root().child(name).empty()) Root().append_child(name);
+  }
+  params_ = std::make_unique<Params>(Root());
+}
+
+Profile Profile::FromFile(const std::filesystem::path& file) {
+  std::ostringstream xml;
+  if (!(xml << std::ifstream(file, std::ios::binary).rdbuf())) {
+    throw std::runtime_error("Can't read the profile " + file.string());
+  }
+  return Profile(xml.str());
+}
+
+Profile::Profile(const Profile& other) : IProfile(other) {
+  document_.reset(other.document_);
+  params_ = std::make_unique<Params>(Root());
+}
+
+Profile::~Profile() = default;
+
+bool Profile::IsMultiStream() const { return Root().child("Ext").attribute("MultiStream").as_int() == 1; }
+
+void Profile::Release() { delete this; }
+
+Quenta::IProfile* Profile::Clone() { return new Profile(*this); }
+
+Quenta::IAudioParam* Profile::GetAudioParam() { return Root().child("Audio").empty() ? nullptr : &params_->audio; }
+
+Quenta::IVideoParam* Profile::GetVideoParam() { return Root().child("Video").empty() ? nullptr : &params_->video; }
+
+Quenta::IExtParams* Profile::GetExtParams() { return Root().child("Ext").empty() ? nullptr : &params_->ext; }
+
+Quenta::IFormatParam* Profile::GetFormatParam() { return &params_->heading; }
+
+Quenta::IProfileInfo* Profile::GetProfileInfo() { return &params_->heading; }
+
+}  // namespace Host
