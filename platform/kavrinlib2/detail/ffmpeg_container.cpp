@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <utility>
+
 #include "kavrinlib2/detail/container.h"
 #include "kavrinlib2/detail/io_buffer.h"
 
@@ -8,11 +11,11 @@ namespace {
 constexpr const char* kProgramStreams = "mpeg,vcd,svcd,vob,dvd";
 // These have no place for a decoder configuration but the stream itself.
 constexpr const char* kHeaderlessStreams = "mpeg,vcd,svcd,vob,dvd,mpegts,m4v";
+// These take H.264 and HEVC only behind start codes.
+constexpr const char* kStartCoded = "mpeg,vcd,svcd,vob,dvd,avi";
 constexpr const char* kEditListed = "mov,mp4,ipod,psp,3gp,3g2,f4v";
 // These order packets by rules of their own, which only FFmpeg's interleaver applies.
 constexpr const char* kSelfInterleaving = "mxf,mxf_d10,mxf_opatom,gxf";
-
-constexpr int kSmallestKeyPicture = 16;
 
 bool CopyMetadata(const AVDictionary& source, ::AVDictionary** target) {
   for (const auto& [key, value] : source) {
@@ -28,7 +31,7 @@ const char* NeededFilter(const char* muxer, const AVCodecParameters& stream) {
   if (stream.codec_id == AV_CODEC_ID_MPEG4 && av_match_name(muxer, kHeaderlessStreams)) return "dump_extra";
 
   const bool lengthPrefixed = stream.extradata[0] == 1;
-  if (!lengthPrefixed || !av_match_name(muxer, kProgramStreams)) return nullptr;
+  if (!lengthPrefixed || !av_match_name(muxer, kStartCoded)) return nullptr;
   if (stream.codec_id == AV_CODEC_ID_H264) return "h264_mp4toannexb";
   return stream.codec_id == AV_CODEC_ID_HEVC ? "hevc_mp4toannexb" : nullptr;
 }
@@ -61,6 +64,9 @@ class FFmpegContainer final : public Container {
     ff::Packet& packet = queued.encoded ? *queued.encoded : *scratch_;
     // AVI has no times, so a dropped picture needs its empty chunk. Everywhere else the next packet's time says it all.
     if (source.size == 0 && packet.side_data_elems == 0 && !IsNamed("avi")) return true;
+    // The ASF muxer aborts when time goes back, as it does for a stream that the others had to leave behind. All its
+    // streams count in milliseconds.
+    if (source.dts < std::exchange(latestDts_, source.dts) && IsNamed("asf,asf_stream")) return false;
 
     packet.data = const_cast<uint8_t*>(source.data);
     packet.size = source.size;
@@ -68,8 +74,7 @@ class FFmpegContainer final : public Container {
     packet.dts = source.dts;
     // A last sample that takes no time would fall outside its track's edit list.
     packet.duration = source.duration == 0 && IsNamed(kEditListed) ? 1 : source.duration;
-    // No whole picture is this small, and the DVD muxer hangs or aborts when it begins a unit with such a scrap.
-    packet.flags = source.size < kSmallestKeyPicture && IsNamed("dvd") ? 0 : source.flags;
+    packet.flags = IsBesideScrap(source) && IsNamed("dvd") ? 0 : source.flags;
     packet.stream_index = source.stream_index;
 
     AVBSFContext* filter = filters_[source.stream_index].get();
@@ -87,6 +92,12 @@ class FFmpegContainer final : public Container {
 
  private:
   bool IsNamed(const char* names) const { return av_match_name(muxer_->oformat->name, names); }
+
+  // The DVD muxer begins a unit at a key picture, and hangs or aborts if that or the packet before is a mere scrap.
+  bool IsBesideScrap(const AVPacket& packet) {
+    constexpr int kSmallestPicture = 16;
+    return std::min(packet.size, std::exchange(latestSizes_[packet.stream_index], packet.size)) < kSmallestPicture;
+  }
 
   void ApplySettings() {
     muxer_->pb = context_.pb->buffer->Native();
@@ -111,7 +122,8 @@ class FFmpegContainer final : public Container {
     AVBSFContext* made = nullptr;
     if (av_bsf_alloc(av_bsf_get_by_name(name), &made) < 0) return false;
     filter.reset(made);
-    return avcodec_parameters_copy(made->par_in, native->codecpar) >= 0 && av_bsf_init(made) >= 0;
+    return avcodec_parameters_copy(made->par_in, native->codecpar) >= 0 && av_bsf_init(made) >= 0 &&
+           avcodec_parameters_copy(native->codecpar, made->par_out) >= 0;
   }
 
   bool AddChapter(const AVChapter& chapter) {
@@ -139,6 +151,8 @@ class FFmpegContainer final : public Container {
   ff::Owned<ff::FormatContext> muxer_;
   std::vector<ff::Owned<AVBSFContext>> filters_;  // by stream, mostly null
   ff::Owned<ff::Packet> scratch_ = ff::Own(av_packet_alloc());
+  std::vector<int> latestSizes_ = std::vector<int>(context_.streams.size(), INT_MAX);
+  int64_t latestDts_ = AV_NOPTS_VALUE;
 };
 
 }  // namespace

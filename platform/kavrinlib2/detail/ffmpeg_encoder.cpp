@@ -22,6 +22,14 @@ bool NeedsLeadIn(const ff::CodecContext& encoder) {
   return encoder.codec_id == AV_CODEC_ID_WMAV1 || encoder.codec_id == AV_CODEC_ID_WMAV2;
 }
 
+// On a second pass x264 can crash if it is given more pictures than the first pass saw, or if that saw none.
+int64_t MostPictures(const AVCodecContext& context) {
+  if (context.codec_id != CodecID::H264 || !(context.flags & CODEC_FLAG_PASS2)) return INT64_MAX;
+  // A line of options, then a line for each picture.
+  std::ifstream statistics(context.stats_in);
+  return std::count(std::istreambuf_iterator<char>(statistics), {}, '\n') - 1;
+}
+
 class FFmpegEncoder final : public Encoder {
  public:
   FFmpegEncoder(AVCodecContext& context, ff::Owned<ff::CodecContext> opened)
@@ -36,7 +44,7 @@ class FFmpegEncoder final : public Encoder {
   int EncodeVideo(std::span<uint8_t> output, const AVFrame* picture) override {
     if (!pictures_) return -1;
     if (!picture) return Drain(output);
-    return Send(pictures_->Load(*picture), 1) ? GiveOne(output) : -1;
+    return nextTime_ < mostPictures_ && Send(pictures_->Load(*picture), 1) ? GiveOne(output) : -1;
   }
 
   int EncodeAudio(std::span<uint8_t> output, std::span<const uint8_t> samples) override {
@@ -122,18 +130,11 @@ class FFmpegEncoder final : public Encoder {
   std::optional<SampleFeed> samples_;
   std::deque<ff::Owned<ff::Packet>> ready_;
   ff::Owned<ff::Packet> spare_;
+  const int64_t mostPictures_ = MostPictures(context_);
   int64_t nextTime_ = 0;
   bool soundHeldBack_ = false;  // a frame of silence will push it out
   bool draining_ = false;
 };
-
-// x264 reads past the end of a statistics file that has its line of options and no pictures.
-bool LacksFirstPass(const AVCodecContext& context) {
-  if (context.codec_id != CodecID::H264 || !(context.flags & CODEC_FLAG_PASS2)) return false;
-  std::ifstream statistics(context.stats_in);
-  std::string line;
-  return !std::getline(statistics, line) || !std::getline(statistics, line);
-}
 
 // What the encoder has decided, and the caller needs to know.
 void ReadBack(const ff::CodecContext& encoder, AVCodecContext& context) {
@@ -151,7 +152,7 @@ void ReadBack(const ff::CodecContext& encoder, AVCodecContext& context) {
 
 std::unique_ptr<Encoder> OpenFFmpegEncoder(AVCodecContext& context, const AVCodec& codec) {
   const ff::Codec* native = avcodec_find_encoder_by_name(codec.name);
-  if (!native || LacksFirstPass(context)) return nullptr;
+  if (!native || MostPictures(context) <= 0) return nullptr;
   auto encoder = ConfigureEncoder(context, *native);
 
   // Encoders read the statistics only while they open, and some cut the text up as they do.

@@ -67,7 +67,7 @@ std::vector<PixelFormat> OfferedPixelFormats(const ff::Codec& codec) {
 
 AVPixelFormat EncoderPixelFormat(const ff::Codec& codec, PixelFormat format) {
   const AVPixelFormat same = Quenta::ToAVPixelFormat(format);
-  return !Takes(codec, same) && format == StandIn(codec) ? codec.pix_fmts[0] : same;
+  return codec.pix_fmts && !Takes(codec, same) && format == StandIn(codec) ? codec.pix_fmts[0] : same;
 }
 
 PictureFeed::PictureFeed(const ff::CodecContext& encoder, PixelFormat source)

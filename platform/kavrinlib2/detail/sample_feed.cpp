@@ -1,15 +1,39 @@
+#include <algorithm>
+#include <cmath>
+
 #include "kavrinlib2/detail/feeds.h"
 
 namespace KavrinLib {
+namespace {
+
+// The encoder's first choice, except that TTA and WavPack list theirs from 8 bits upwards.
+::AVSampleFormat PreferredFormat(const ff::Codec& codec) {
+  const bool coarsestFirst =
+      av_get_bytes_per_sample(codec.sample_fmts[0]) == 1 && codec.sample_fmts[1] != AV_SAMPLE_FMT_NONE;
+  return codec.sample_fmts[coarsestFirst ? 1 : 0];
+}
+
+// The AAC encoder searches for ever for a quantiser that fits samples far beyond full scale.
+void TameSamples(ff::Frame& frame) {
+  constexpr float kHeadroom = 16;
+  for (uint8_t* plane : std::span(frame.extended_data, frame.ch_layout.nb_channels)) {
+    for (float& sample : std::span(reinterpret_cast<float*>(plane), frame.nb_samples)) {
+      sample = std::isnan(sample) ? 0 : std::clamp(sample, -kHeadroom, kHeadroom);
+    }
+  }
+}
+
+}  // namespace
 
 AVSampleFormat OfferedSampleFormat(const ff::Codec& codec) {
   if (!codec.sample_fmts) return AVSampleFormat::None;
-  const ::AVSampleFormat interleaved = av_get_packed_sample_fmt(codec.sample_fmts[0]);
+  const ::AVSampleFormat interleaved = av_get_packed_sample_fmt(PreferredFormat(codec));
   return interleaved == AV_SAMPLE_FMT_S64 ? AVSampleFormat::S32 : static_cast<AVSampleFormat>(interleaved);
 }
 
 ::AVSampleFormat EncoderSampleFormat(const ff::Codec& codec, AVSampleFormat format) {
-  return format == OfferedSampleFormat(codec) ? codec.sample_fmts[0] : ff::ToSampleFormat(format);
+  return codec.sample_fmts && format == OfferedSampleFormat(codec) ? PreferredFormat(codec)
+                                                                   : ff::ToSampleFormat(format);
 }
 
 int bytes_per_sample(AVSampleFormat format) { return av_get_bytes_per_sample(ff::ToSampleFormat(format)); }
@@ -40,7 +64,10 @@ ff::Frame* SampleFeed::Load(std::span<const uint8_t> samples) {
     }
   }
   const uint8_t* input = samples.data();
-  return swr_convert(splitter_.get(), frame_->extended_data, count, &input, count) == count ? frame_.get() : nullptr;
+  if (swr_convert(splitter_.get(), frame_->extended_data, count, &input, count) != count) return nullptr;
+  // Only lossy encoders prefer planes of floats.
+  if (frame_->format == AV_SAMPLE_FMT_FLTP) TameSamples(*frame_);
+  return frame_.get();
 }
 
 }  // namespace KavrinLib

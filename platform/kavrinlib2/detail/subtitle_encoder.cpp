@@ -70,6 +70,8 @@ class SubtitleEncoder final : public Encoder {
     }
     if (encoder_->codec_id == AV_CODEC_ID_DVB_SUBTITLE) {
       for (Rectangle& rectangle : rectangles) rectangle.MakeHeightEven();
+    } else if (pointers.empty()) {
+      return -1;  // the XSUB encoder would read a first rectangle all the same
     }
 
     ::AVSubtitle event{};

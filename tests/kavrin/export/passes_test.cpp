@@ -1,0 +1,184 @@
+// One pass and two, one export after another, and the statistics of each.
+#include <cstdlib>
+#include <optional>
+
+#include "fixture.h"
+
+namespace Testing {
+namespace {
+
+// While it lives, both the temporary files and the stray ones of this process land in a folder of its own.
+class ScratchSpace {
+ public:
+  ScratchSpace() {
+    if (const char* value = std::getenv("TMPDIR")) oldTemp_ = value;
+    setenv("TMPDIR", folder_.Path().c_str(), 1);
+    std::filesystem::current_path(folder_.Path());
+  }
+
+  ~ScratchSpace() {
+    std::filesystem::current_path(oldCurrent_);
+    oldTemp_ ? setenv("TMPDIR", oldTemp_->c_str(), 1) : unsetenv("TMPDIR");
+  }
+
+  std::vector<std::string> List() const { return folder_.List(); }
+
+ private:
+  TempFolder folder_;
+  std::filesystem::path oldCurrent_ = std::filesystem::current_path();
+  std::optional<std::string> oldTemp_;
+};
+
+double KbitRate(const Stream& video, const Clip& clip) {
+  return static_cast<double>(video.PayloadBytes()) * 8 / 1000 / clip.Seconds();
+}
+
+using Passes = ExportTest;
+
+TEST_F(Passes, TwoLandOnTheBitRateAndLeaveNothingBehind) {
+  const ScratchSpace scratch;
+  const Clip clip{.pictures = 200, .grain = 10};
+  for (const char* codec : {"h264", "mpeg4"}) {
+    SCOPED_TRACE(codec);
+    const MediaFile media =
+        RoundTrip(Profile("mp4", Video({.codec = codec, .kbitRate = 500}) + Audio({"aac"})), clip, {.passes = 2});
+    EXPECT_NEAR(KbitRate(media.Video(), clip), 500, 25);
+    EXPECT_TRUE(ShowsClip(media.Video(), clip, 28));
+    EXPECT_TRUE(PlaysClip(media.Audio(), clip));
+    EXPECT_THAT(scratch.List(), testing::IsEmpty());
+  }
+}
+
+TEST_F(Passes, EachStreamKeepsItsOwnFirstPassStatistics) {
+  const Clip clip{.pictures = 30};
+  const std::string streams = VideoParam({"h264"}) + VideoParam({"h264", 96, 72}) + VideoParam({"mpeg2video"}) +
+                              VideoParam({"theora"}) + VideoParam({"libvpx"});
+  const MediaFile media = RoundTrip(Profile("matroska", MultiStream(streams)), clip, {.passes = 2});
+  ASSERT_EQ(media.streams.size(), 5U);
+  for (const Stream& video : media.streams) EXPECT_TRUE(ShowsClip(video, clip)) << video.codec;
+}
+
+TEST_F(Passes, TheFirstOfTwoWritesNothingAndMayBeAbandoned) {
+  const ScratchSpace scratch;
+  for (const bool ended : {true, false}) {
+    MemoryStream output;
+    Exporter exporter(Profile("mp4", Video({"h264"}) + Audio({"aac"})));
+    ASSERT_TRUE(exporter.Open(&output));
+    IEncodingMuxer& muxer = *exporter->DoEncode();
+    ASSERT_TRUE(Succeeded(muxer.SetEncodingPass(2) && muxer.BeginWriting()));
+    ASSERT_TRUE(exporter.WriteClip(muxer, {}));
+    ASSERT_TRUE(Succeeded(!ended || muxer.EndWriting()));
+    EXPECT_THAT(scratch.List(), testing::Not(testing::IsEmpty()));
+
+    EXPECT_TRUE(exporter.Close());
+    EXPECT_THAT(output.bytes, testing::IsEmpty());
+    EXPECT_THAT(scratch.List(), testing::IsEmpty());
+  }
+}
+
+TEST_F(Passes, ASecondPassNeedsAFirstThatSawPictures) {
+  for (const char* codec : {"h264", "mpeg4"}) {
+    MemoryStream output;
+    EXPECT_REFUSED(Exporter(Profile("mp4", Video({codec}))).Encode(&output, {.pictures = 0}, {.passes = 2}),
+                   errUnexpected, testing::StartsWith("Can't open codec for encoding"));
+  }
+}
+
+TEST_F(Passes, ASecondPassTakesNoMorePicturesThanTheFirst) {
+  Exporter exporter(Profile("mp4", Video({"h264"})));
+  ASSERT_TRUE(exporter.Open(file));
+  IEncodingMuxer& muxer = *exporter->DoEncode();
+  ASSERT_TRUE(Succeeded(muxer.SetEncodingPass(2) && muxer.BeginWriting()));
+  ASSERT_TRUE(exporter.WriteClip(muxer, {.pictures = 5}));
+  ASSERT_TRUE(Succeeded(muxer.EndWriting() && muxer.BeginWriting()));
+  EXPECT_REFUSED(exporter.WriteClip(muxer, {.pictures = 20}), errUnexpected, "Error when encoding is in process");
+  ASSERT_TRUE(Succeeded(muxer.EndWriting()));
+  ASSERT_TRUE(exporter.Close());
+  EXPECT_TRUE(ShowsClip(ReadMedia(file).Video(), {.pictures = 5}));
+}
+
+TEST_F(Passes, ASecondExportEqualsTheFirstWhateverCameBetween) {
+  const std::string profile = Profile("mp4", Video({"h264"}) + Audio({"aac", 44100}));
+  for (const uint32_t passes : {1, 2}) {
+    Exporter exporter(profile);
+    ASSERT_TRUE(exporter.Encode(file, {}, {passes}));
+    const Bytes first = ReadFile(file);
+
+    exporter.SetProfile(Profile("mov", MultiStream(AudioParam({.more = "Language='French'"}) + VideoParam({"h264"})),
+                                "For the Apple TV"));
+    ASSERT_TRUE(exporter.Encode(file, {.pictures = 7, .grain = 9}, {.passes = 2}));
+
+    exporter.SetProfile(profile);
+    MemoryStream second;
+    ASSERT_TRUE(exporter.Encode(&second, {}, {passes}));
+    EXPECT_TRUE(second.bytes == first) << passes << " passes";
+    EXPECT_FALSE(second.released);
+  }
+}
+
+TEST_F(Passes, EveryCodecCopesWithMoreEncoderCores) {
+  // MPEG-4 cuts a picture into a slice per thread, and H.263 and FLV cannot.
+  const Clip clip{.width = 176, .height = 144};
+  for (const char* codec : {"h264", "mpeg4", "mpeg2video", "h263", "h263p", "flv", "mjpeg", "ffv1", "huffyuv"}) {
+    const MediaFile media = RoundTrip(Profile("matroska", Video({codec, 176, 144})), clip, {.threads = 12});
+    EXPECT_TRUE(ShowsClip(media.Video(), clip)) << codec;
+  }
+}
+
+using Statistics = std::pair<int64_t, int32_t>;  // bytes and milliseconds
+
+Statistics StatisticsOf(IEncodingMuxer& muxer, uint32_t stream) {
+  Statistics statistics{-1, -1};
+  EXPECT_TRUE(Succeeded(muxer.GetStreamStatistics(stream, &statistics.first, &statistics.second)));
+  return statistics;
+}
+
+TEST_F(Passes, StatisticsCountEachPassOnItsOwn) {
+  const Clip clip{.blockSize = 4800};
+  Exporter exporter(Profile("mov", Video() + Audio({"ac3"}) + Ext("bframes='2'")));
+  ASSERT_TRUE(exporter.Open(file));
+  IEncodingMuxer& muxer = *exporter->DoEncode();
+  ASSERT_TRUE(Succeeded(muxer.SetEncodingPass(2) && muxer.BeginWriting()));
+  ASSERT_TRUE(exporter.WriteClip(muxer, clip));
+  ASSERT_TRUE(Succeeded(muxer.EndWriting()));
+  EXPECT_THAT(StatisticsOf(muxer, 0), testing::Pair(testing::Gt(0), 960));
+  EXPECT_EQ(StatisticsOf(muxer, 1), Statistics(0, 0));
+
+  ASSERT_TRUE(Succeeded(muxer.BeginWriting()));
+  EXPECT_EQ(StatisticsOf(muxer, 0), Statistics(0, 0));
+  ASSERT_TRUE(exporter.WriteClip(muxer, clip));
+  ASSERT_TRUE(Succeeded(muxer.EndWriting()));
+  const Statistics video = StatisticsOf(muxer, 0);
+  const Statistics audio = StatisticsOf(muxer, 1);
+  EXPECT_TRUE(muxer.GetStreamStatistics(1, nullptr, nullptr));
+  ASSERT_TRUE(exporter.Close());
+
+  const MediaFile media = ReadMedia(file, Depth::Packets);
+  EXPECT_EQ(video, Statistics(media.Video().PayloadBytes(), 960));
+  EXPECT_EQ(audio, Statistics(media.Audio().PayloadBytes(), 900));
+}
+
+TEST_F(Passes, HostTimesFeedTheStatisticsAndNotTheFile) {
+  const Clip clip{.pictures = 4};
+  Exporter exporter(Profile("mp4", Video({"h264"})));
+  ASSERT_TRUE(exporter.Open(file));
+  IEncodingMuxer& muxer = *exporter->DoEncode();
+  ASSERT_TRUE(Succeeded(muxer.BeginWriting()));
+  const int32_t times[] = {kNoTimeMs, 5000, 6500, kNoTimeMs};
+  const int32_t elapsed[] = {0, 0, 1500, 1500};
+  for (int i = 0; i < clip.pictures; ++i) {
+    Picture picture = clip.PictureAt(i);
+    picture->timeMs = times[i];
+    ASSERT_TRUE(Succeeded(muxer.WriteVideoFrame(0, picture.Get())));
+    EXPECT_EQ(StatisticsOf(muxer, 0).second, elapsed[i]) << i;
+  }
+  ASSERT_TRUE(Succeeded(muxer.EndWriting()));
+  ASSERT_TRUE(exporter.Close());
+
+  const MediaFile media = ReadMedia(file);
+  EXPECT_TRUE(ShowsClip(media.Video(), clip));
+  EXPECT_EQ(media.Video().pictures.at(0).time, 0);
+}
+
+}  // namespace
+}  // namespace Testing
