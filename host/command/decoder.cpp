@@ -1,0 +1,67 @@
+#include "host/command/decoder.h"
+
+#include <algorithm>
+
+#include "host/command/failure.h"
+
+namespace Host {
+
+AvPtr<AVCodecContext> OpenDecoder(const AVStream& stream, int threads) {
+  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+  AvPtr<AVCodecContext> decoder = Own(avcodec_alloc_context3(codec));
+  decoder->pkt_timebase = kTick;
+  decoder->thread_count = threads;
+
+  int result =
+      codec != nullptr ? avcodec_parameters_to_context(decoder.get(), stream.codecpar) : AVERROR_DECODER_NOT_FOUND;
+  if (result >= 0) result = avcodec_open2(decoder.get(), codec, nullptr);
+  if (result < 0) {
+    throw Failure(errNotSupported, "Can't decode " + std::string(avcodec_get_name(stream.codecpar->codec_id)) + ": " +
+                                       AvErrorText(result));
+  }
+  return decoder;
+}
+
+void ReportDecodingError(Source& source, const AVCodecContext& decoder, int error) {
+  source.ReportDamage("decoding " + std::string(decoder.codec->name) + ": " + AvErrorText(error));
+}
+
+DecodingFeed::DecodingFeed(const Track& track, const Pass& pass)
+    : source_(pass.source), decoder_(OpenDecoder(*track.input, pass.threads)) {}
+
+void DecodingFeed::Decode(const AVPacket* packet) {
+  const int sent = avcodec_send_packet(decoder_.get(), packet);
+  if (sent < 0) ReportDecodingError(source_, *decoder_, sent);
+
+  // Good frames may wait behind a bad one: as many as the decoder has threads, and pictures to reorder.
+  constexpr int kMaxErrors = 64;
+  for (int errors = 0; errors < kMaxErrors;) {
+    const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+    if (received < 0) {
+      ReportDecodingError(source_, *decoder_, received);
+      ++errors;
+      continue;
+    }
+    Inspect(*frame_);
+    Play(*frame_);
+  }
+}
+
+void DecodingFeed::Inspect(const AVFrame& frame) {
+  const bool patchedUp = frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0;
+  if (patchedUp) ReportDecodingError(source_, *decoder_, AVERROR_INVALIDDATA);
+
+  const int64_t time = frame.best_effort_timestamp;
+  if (time == kNoTime) return;
+  // Frames for a time that has been written already are left out.
+  if (time < furthest_ - kSecond) source_.ReportDamage("a stream goes back in time");
+  // Gaps are filled, so one corrupt time could fill the disk.
+  constexpr int64_t kLongestGap = 600 * kSecond;
+  if (time - furthest_ > std::max(kLongestGap, source_.Duration())) {
+    throw Failure(errIO, "The input is damaged: a stream has a gap that is longer than the whole");
+  }
+  furthest_ = std::max(furthest_, time);
+}
+
+}  // namespace Host

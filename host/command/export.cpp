@@ -1,0 +1,74 @@
+#include "host/command/export.h"
+
+#include <iostream>
+
+#include "host/command/feed.h"
+#include "host/command/origin.h"
+#include "host/command/report.h"
+
+namespace Host {
+namespace {
+
+std::unique_ptr<Source> OpenSource(const Options& options) {
+  return options.input.empty() ? GenerateClip() : OpenFile(options.input);
+}
+
+std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+std::unique_ptr<Feed> MakeFeed(const Track& track, const Pass& pass) {
+  if (track.copied) return MakeCopyFeed(track, pass);
+  switch (track.input->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO: return MakeVideoFeed(track, pass);
+    case AVMEDIA_TYPE_AUDIO: return MakeAudioFeed(track, pass);
+    default: return MakeSubtitleFeed(track, pass);
+  }
+}
+
+void RunPass(int number, const Options& options, Source& source, const std::vector<Track>& tracks, Output& output) {
+  Timeline timeline(source, InputsOf(tracks), ChooseOrigin(source, tracks, output));
+
+  const Pass pass{source, timeline, output, ProgramFolder(), options.threads, number == 1};
+  std::vector<std::unique_ptr<Feed>> feeds;
+  feeds.reserve(tracks.size());
+  for (const Track& track : tracks) feeds.push_back(MakeFeed(track, pass));
+
+  Progress progress(number, options.passes, source.Duration());
+  output.BeginPass();
+  while (const AvPtr<AVPacket> packet = timeline.Next()) {
+    for (const Track& track : tracks) {
+      if (track.input->index == packet->stream_index) feeds[track.number]->Take(*packet);
+    }
+    progress.Reach(packet->dts);
+  }
+  for (std::unique_ptr<Feed>& feed : feeds) {
+    feed->Finish();
+    feed.reset();
+  }
+  output.EndPass();
+}
+
+}  // namespace
+
+void Export(const Options& options) {
+  const Module module(ProgramFolder() / "libkavrin.so");
+  Profile profile = Profile::FromFile(options.profile);
+  std::unique_ptr<Source> source = OpenSource(options);
+  std::vector<Track> tracks = MatchTracks(profile, *source);
+
+  Output output(module, profile, options.output, options.passes, options.threads);
+  for (int pass = 1; pass <= options.passes; ++pass) {
+    // Each pass must see the same frames, which opening afresh promises and seeking does not.
+    if (pass > 1) {
+      source = OpenSource(options);
+      tracks = MatchTracks(profile, *source);
+    }
+    RunPass(pass, options, *source, tracks, output);
+  }
+
+  const std::string statistics = DescribeStreams(tracks, output);
+  output.Close();
+  std::cout << statistics;
+  source->FailIfDamaged();
+}
+
+}  // namespace Host

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "kavrin/errors.h"
+
+namespace Host {
+
+// Why the export failed: an error of the module's, or one of the host's own under the nearest of its codes.
+struct Failure : std::runtime_error {
+  Failure(int32_t errorCode, const std::string& message) : std::runtime_error(message), code(errorCode) {}
+
+  int32_t code;
+};
+
+}  // namespace Host

@@ -1,0 +1,85 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "host/command/failure.h"
+#include "host/command/source.h"
+
+namespace Host {
+namespace {
+
+// Some demuxers skip a broken stretch, or stop at one, and tell only the log. Nothing else in the log is shown.
+void CatchDemuxerErrors(void* sender, int level, const char* pattern, va_list arguments) {
+  if (level > AV_LOG_ERROR || sender == nullptr || *static_cast<const AVClass**>(sender) != avformat_get_class())
+    return;
+  const auto* format = static_cast<AVFormatContext*>(sender);
+  if (format->iformat == nullptr || format->opaque == nullptr) return;
+
+  char text[256];
+  std::vsnprintf(text, sizeof text, pattern, arguments);
+  static_cast<Source*>(format->opaque)->ReportDamage({text, std::strcspn(text, "\n")});
+}
+
+class FileSource final : public Source {
+ public:
+  explicit FileSource(const std::filesystem::path& file) {
+    av_log_set_callback(CatchDemuxerErrors);
+    AVFormatContext* format = nullptr;
+    // With the prefix, a colon in the name does not make it a URL.
+    int result = avformat_open_input(&format, ("file:" + file.string()).c_str(), nullptr, nullptr);
+    format_.reset(format);
+    if (result >= 0) {
+      format->opaque = static_cast<Source*>(this);
+      result = avformat_find_stream_info(format, nullptr);
+    }
+    if (result < 0) {
+      throw Failure(result == AVERROR(ENOENT) ? errNotFound : errIO,
+                    "Can't read " + file.string() + ": " + AvErrorText(result));
+    }
+  }
+
+  ~FileSource() override { format_->opaque = nullptr; }
+
+  bool Read(AVPacket& packet) override {
+    const int result = av_read_frame(format_.get(), &packet);
+    if (result < 0) CheckEnd(result);
+    return result >= 0;
+  }
+
+  AVStream* Find(AVMediaType kind, int ordinal) override {
+    const bool announcesStreams = (format_->ctx_flags & AVFMTCTX_NOHEADER) == 0;
+    if (kind == AVMEDIA_TYPE_SUBTITLE && !announcesStreams && Source::Find(kind, ordinal) == nullptr) {
+      SearchForSubtitles(ordinal);
+    }
+    return Source::Find(kind, ordinal);
+  }
+
+ private:
+  // A program stream shows that it has subtitles only when the first line is spoken.
+  void SearchForSubtitles(int ordinal) {
+    const AvPtr<AVPacket> packet = Own(av_packet_alloc());
+    while (Source::Find(AVMEDIA_TYPE_SUBTITLE, ordinal) == nullptr && Read(*packet)) av_packet_unref(packet.get());
+    const int result = av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    if (result < 0) throw Failure(errIO, "Can't search the input for subtitles: " + AvErrorText(result));
+  }
+
+  void CheckEnd(int result) {
+    if (result != AVERROR_EOF) ReportDamage(AvErrorText(result));
+    if (format_->pb == nullptr) return;
+    if (format_->pb->error < 0) ReportDamage(AvErrorText(format_->pb->error));
+
+    const int64_t fileSize = avio_size(format_->pb);
+    for (AVStream* stream : Streams()) {
+      const AVIndexEntry* last = avformat_index_get_entry(stream, avformat_index_get_entries_count(stream) - 1);
+      if (stream->discard != AVDISCARD_ALL && last != nullptr && fileSize > 0 && last->pos + last->size > fileSize) {
+        ReportDamage("the file is shorter than its index says");
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Source> OpenFile(const std::filesystem::path& file) { return std::make_unique<FileSource>(file); }
+
+}  // namespace Host

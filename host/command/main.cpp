@@ -1,0 +1,63 @@
+// kavrin-export, the reference host.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <climits>
+#include <iostream>
+#include <thread>
+
+#include "host/command/export.h"
+#include "host/command/failure.h"
+
+namespace {
+
+enum ExitCode { kComplete = 0, kFailed = 1, kBadUsage = 2 };
+
+constexpr int kMaxThreads = 8;
+
+// By any name: a link is the same file.
+void RefuseToOverwrite(const std::filesystem::path& file, const std::string& role, const Host::Options& options) {
+  std::error_code absent;
+  if (std::filesystem::equivalent(file, options.output, absent)) {
+    throw CLI::ValidationError("OUTPUT", "refusing to write over the " + role);
+  }
+}
+
+ExitCode Fail(int32_t code, const char* message) {
+  std::cerr << "kavrin-export: error " << code << ": " << message << '\n';
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Host::Options options;
+  options.threads = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
+
+  CLI::App command("Writes OUTPUT as the XML file PROFILE describes it.", "kavrin-export");
+  command.add_option("PROFILE", options.profile, "The container, and its streams")->required()->type_name("FILE");
+  command.add_option("OUTPUT", options.output, "The file to write")->required()->type_name("FILE");
+  command.add_option("--input", options.input, "The file to read, in place of five generated seconds")
+      ->type_name("FILE")
+      ->check([](const std::string& name) { return name.empty() ? "the name is empty" : ""; });
+  command.add_option("--passes", options.passes, "A second pass meets the bit rate more closely")
+      ->check(CLI::Range(1, 2));
+  command.add_option("--threads", options.threads, "For each video codec, up to 8; by default one for each core")
+      ->check(CLI::Range(1, INT_MAX).description(""));
+  try {
+    command.parse(argc, argv);
+    RefuseToOverwrite(options.input, "input", options);
+    RefuseToOverwrite(options.profile, "profile", options);
+  } catch (const CLI::ParseError& error) {
+    return command.exit(error) == 0 ? kComplete : kBadUsage;
+  }
+  options.threads = std::min(options.threads, kMaxThreads);
+
+  try {
+    Host::Export(options);
+    return kComplete;
+  } catch (const Host::Failure& failure) {
+    return Fail(failure.code, failure.what());
+  } catch (const std::exception& error) {
+    return Fail(errStdException, error.what());
+  }
+}

@@ -1,0 +1,79 @@
+#include "host/command/output.h"
+
+#include "host/command/failure.h"
+
+namespace Host {
+namespace {
+
+using Quenta::MediaType;
+
+void Check(bool succeeded) {
+  if (!succeeded) throw Failure(GetVarneException()->GetCode(), GetVarneException()->GetMessage());
+}
+
+}  // namespace
+
+Output::Output(const Module& module, Quenta::IProfile& profile, const std::filesystem::path& file, int passes,
+               int threads)
+    : exporter_(module.CreateExporter()) {
+  Check(exporter_ != nullptr);
+  Check(exporter_->SetProfile(&profile));
+  Check(exporter_->Open(file.c_str()));
+  info_ = exporter_->GetOutputInfo();
+  Check(info_ != nullptr);
+  // Of the three muxers this is the one that takes any mix of streams, and gives statistics of copied ones.
+  muxer_ = exporter_->DoMultiEncode();
+  Check(muxer_ != nullptr);
+  Check(muxer_->SetEncodingPass(passes));
+  Check(muxer_->SetEncodingThreads(threads));
+}
+
+double Output::PictureInterval(uint32_t stream) const {
+  return static_cast<double>(Stream(stream).timeBase[0]) / Stream(stream).timeBase[1];
+}
+
+void Output::SetExtraData(uint32_t stream, std::span<const uint8_t> bytes) {
+  Check(muxer_->SetStreamExtraData(stream, bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
+void Output::SetAudioCopyParams(uint32_t stream, int32_t frameSize, int32_t blockAlign) {
+  const int32_t values[] = {frameSize, blockAlign};
+  Check(muxer_->SetAudioCopyParams(stream, values));
+}
+
+void Output::BeginPass() { Check(muxer_->BeginWriting()); }
+
+void Output::Write(uint32_t stream, Picture& picture) {
+  Check(muxer_->WriteFrame(stream, false, MediaType::Video, static_cast<Quenta::IRawVideoFrame*>(&picture)));
+}
+
+void Output::Write(uint32_t stream, AudioBlock& block) {
+  Check(muxer_->WriteFrame(stream, false, MediaType::Audio, static_cast<Quenta::IRawAudioFrame*>(&block)));
+}
+
+void Output::Write(uint32_t stream, SubtitleEvent& event) {
+  GetVarneException()->Reset();
+  Check(muxer_->WriteFrame(stream, false, MediaType::Subtitle, static_cast<Quenta::IRawSubTitleFrame*>(&event)));
+  // The write succeeds all the same, with an empty cue.
+  Check(GetVarneException()->GetCode() != errUnsupportedLanguage);
+}
+
+void Output::Write(uint32_t stream, Packet& packet) {
+  Check(muxer_->WriteFrame(stream, true, Stream(stream).kind, static_cast<Quenta::ICompressedFrame*>(&packet)));
+}
+
+void Output::EndPass() { Check(muxer_->EndWriting()); }
+
+Output::Statistics Output::StatisticsOf(uint32_t stream) const {
+  Statistics statistics;
+  Check(muxer_->GetStreamStatistics(stream, &statistics.bytes, &statistics.elapsedMs));
+  return statistics;
+}
+
+void Output::Close() {
+  GetVarneException()->Reset();
+  exporter_->Close();
+  Check(GetVarneException()->GetCode() == 0);
+}
+
+}  // namespace Host

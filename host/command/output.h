@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+
+#include "host/frames.h"
+#include "host/module.h"
+
+namespace Host {
+
+// One export. Every call to the exporter is made here, and every error that it reports is thrown as a Failure.
+class Output {
+ public:
+  struct Statistics {
+    int64_t bytes = 0;
+    int32_t elapsedMs = 0;
+  };
+
+  Output(const Module& module, Quenta::IProfile& profile, const std::filesystem::path& file, int passes, int threads);
+
+  const Quenta::StreamInfo& Stream(uint32_t stream) const { return info_->streams[stream]; }
+  // Seconds per picture. A preset may have changed what the profile asked for.
+  double PictureInterval(uint32_t stream) const;
+
+  // What a copied stream needs before its first pass.
+  void SetExtraData(uint32_t stream, std::span<const uint8_t> bytes);
+  void SetAudioCopyParams(uint32_t stream, int32_t frameSize, int32_t blockAlign);
+
+  void BeginPass();
+  void Write(uint32_t stream, Picture& picture);
+  void Write(uint32_t stream, AudioBlock& block);
+  void Write(uint32_t stream, SubtitleEvent& event);
+  void Write(uint32_t stream, Packet& packet);
+  void EndPass();
+
+  Statistics StatisticsOf(uint32_t stream) const;
+  // The file is complete once this has returned.
+  void Close();
+
+ private:
+  Owned<Quenta::IAVExporter> exporter_;
+  const Quenta::OutputInfo* info_ = nullptr;
+  Quenta::IMultiMuxer2* muxer_ = nullptr;
+};
+
+}  // namespace Host

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/command/av.h"
+
+namespace Host {
+
+// Where the packets come from. A source is read once, from its start to its end.
+class Source {
+ public:
+  virtual ~Source() = default;
+
+  // The next packet, with times in its stream's unit. False at the end.
+  virtual bool Read(AVPacket& packet) = 0;
+  // The stream that has `ordinal` others of its kind before it, or null. All are looked up before the first Read.
+  virtual AVStream* Find(AVMediaType kind, int ordinal);
+
+  std::span<AVStream*> Streams() const { return {format_->streams, format_->nb_streams}; }
+  // In pictures per second.
+  AVRational FrameRate(AVStream& stream) const;
+  // The time from the start to the end, or 0 when it is not known.
+  int64_t Duration() const;
+  // Whether the container allows its clock to jump, as broadcasts and discs do.
+  bool ClockMayJump() const;
+
+  // Damage does not stop the export, which saves what can be saved, but it does fail it. The first report is kept.
+  void ReportDamage(const std::string& what);
+  void FailIfDamaged() const;
+
+ protected:
+  AvPtr<AVFormatContext> format_;
+
+ private:
+  std::string damage_;
+};
+
+std::unique_ptr<Source> OpenFile(const std::filesystem::path& file);
+
+// Five seconds of moving picture and tone.
+std::unique_ptr<Source> GenerateClip();
+
+}  // namespace Host

@@ -1,0 +1,165 @@
+#include <gmock/gmock.h>
+
+#include "inputs.h"
+#include "support/likeness.h"
+
+namespace Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+constexpr const char* kSmallAvi = R"(<Profile format="avi">
+  <Video codec="mpeg4" width="160" height="90" bitrate="400"/><Audio codec="pcm_s16le"/></Profile>)";
+
+TEST_F(CommandTest, ExportsTheGeneratedClipInTwoPassesFromACopyOfItsFolder) {
+  fs::copy(BinDir(), folder_ / "moved");
+  const CommandResult result =
+      RunCommand({folder_ / "moved/kavrin-export", WriteProfile(kSmallAvi), folder_ / "a.avi", "--passes", "2"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  const MediaFile file = ReadMedia(folder_ / "a.avi");
+  ASSERT_EQ(file.Video().pictures.size(), 125U);
+  EXPECT_LT(Psnr(file.Video().pictures[0], file.Video().pictures[10]), 25) << "the picture moves";
+  EXPECT_NEAR(file.Audio().sound.Seconds(), 5, 0.1);
+  EXPECT_THAT(result.out, HasSubstr("video, mpeg4, " + std::to_string(file.Video().PayloadBytes()) + " bytes"));
+}
+
+TEST_F(CommandTest, BadUsageExitsWith2AndWritesNothing) {
+  const std::string profile = Example("mp4");
+  const std::string output = folder_ / "a.mp4";
+  const std::vector<std::string> cases[] = {{},
+                                            {profile},
+                                            {profile, output, "--passes", "3"},
+                                            {profile, output, "--threads", "0"},
+                                            {profile, output, "--input", ""},
+                                            {profile, output, "--fast"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    EXPECT_EQ(Export(arguments).exitCode, 2) << testing::PrintToString(arguments);
+  }
+  EXPECT_THAT(folder_.List(), testing::IsEmpty());
+}
+
+TEST_F(CommandTest, RefusesToWriteOverItsInputByAnyName) {
+  const std::string input = MakeFilm("in.mp4", "");
+  const Bytes before = ReadFile(input);
+  fs::create_hard_link(input, folder_ / "hard.mp4");
+  fs::create_symlink(input, folder_ / "soft.mp4");
+  for (const char* name : {"in.mp4", "./in.mp4", "hard.mp4", "soft.mp4"}) {
+    EXPECT_EQ(Export({Example("copy"), folder_ / name, "--input", input}).exitCode, 2) << name;
+  }
+  EXPECT_EQ(ReadFile(input), before);
+}
+
+TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
+  const std::string film = MakeFilm("in.mp4", "");
+  const std::string silent = MakeFilm("silent.mp4", "-an");
+  const std::string output = folder_ / "out";
+  const struct {
+    std::string profile, output, input, error;
+  } cases[] = {
+      {kSmallAvi, "/dev/full", film, "error 10021013: "},
+      {R"(<Profile format="lib_matroska"><Video/><Ext remux="1"/></Profile>)", "/dev/full", film, "error 10021013: "},
+      {R"(<Profile format="nope"><Video codec="h264"/></Profile>)", output, film, "10021010: Unknown output file"},
+      {R"(<Profile format="mp4"><Video codec="mpeg4"/><Ext remux="1"/></Profile>)", output, film, "copy h264 as mpeg4"},
+      {"<Profile", output, film, "not XML"},
+      {kSmallAvi, output, folder_ / "absent.mp4", "10021005: Can't read"},
+      {kSmallAvi, output, silent, "needs audio stream 1"},
+  };
+  for (const auto& each : cases) {
+    const CommandResult result = Export({WriteProfile(each.profile), each.output, "--input", each.input});
+    EXPECT_EQ(result.exitCode, 1) << each.error;
+    EXPECT_THAT(result.err, HasSubstr(each.error));
+  }
+}
+
+TEST_F(CommandTest, ADamagedInputFailsTheExportButWhatWasReadPlays) {
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const char* name : {"cut.mp4", "cut.mkv"}) {
+    const std::string input = MakeFilm(name, "-c:a aac -movflags faststart");
+    fs::resize_file(input, fs::file_size(input) * 3 / 4);
+    cases.emplace_back(input, Example("copy"));
+  }
+  cases.emplace_back(MakeFilm("noisy.mkv", "-c:v mpeg2video -q:v 2 -bsf:v noise=200"), WriteProfile(kSmallAvi));
+
+  for (const auto& [input, profile] : cases) {
+    const CommandResult result = Export({profile, folder_ / "out", "--input", input});
+    EXPECT_EQ(result.exitCode, 1) << input;
+    EXPECT_THAT(result.err, HasSubstr("The input is damaged"));
+    EXPECT_GT(ReadMedia(folder_ / "out", Depth::Packets).Video().packets.size(), 20U) << input;
+  }
+}
+
+TEST_F(CommandTest, WhatTheProfileLeavesOutComesFromTheInputWhateverItsPixelFormat) {
+  const std::string profile =
+      WriteProfile(R"(<Profile format="nut"><Video codec="ffv1"/><Audio codec="pcm_s16le"/></Profile>)");
+  for (const std::string coding : {"ffv1 -pix_fmt yuv420p10le", "mjpeg -q:v 1", "rawvideo -pix_fmt bgr24"}) {
+    SCOPED_TRACE(coding);
+    const std::string input = MakeFilm("in.nut", "-aspect 2:1 -ar 32000 -ac 1 -c:a pcm_s16le -c:v " + coding, 10);
+    ASSERT_TRUE(Exports(profile, folder_ / "out.nut", input));
+
+    const MediaFile expected = ReadMedia(Ffmpeg("-i " + input + " -c:a copy -c:v ffv1 -pix_fmt yuv420p", "ref.nut"));
+    const MediaFile file = ReadMedia(folder_ / "out.nut");
+    ASSERT_EQ(file.Video().pictures.size(), 20U);
+    EXPECT_GT(Psnr(file.Video().pictures[7], expected.Video().pictures[7]), 38);
+    EXPECT_DOUBLE_EQ(file.Video().frameRate, 10);
+    EXPECT_EQ(file.Video().sampleAspect, std::pair(3, 2));
+    EXPECT_GT(Snr(expected.Audio().sound, file.Audio().sound), 100);
+  }
+}
+
+struct ExampleCase {
+  std::string name;
+  std::vector<std::string> codecs;
+};
+
+class ExampleTest : public CommandTest, public testing::WithParamInterface<ExampleCase> {};
+
+TEST_P(ExampleTest, GivesAWholeFilm) {
+  // MP4 has no place for FLAC.
+  const std::string input = GetParam().name == "copy" ? MakeFilm("in.mp4", "") : MakeSubtitledFilm();
+  ASSERT_TRUE(Exports(Example(GetParam().name), folder_ / "out", input));
+
+  const MediaFile file = ReadMedia(folder_ / "out");
+  std::vector<std::string> codecs;
+  for (const Stream& stream : file.streams) {
+    if (stream.kind != Quenta::MediaType::None) codecs.push_back(stream.codec);
+    if (stream.kind == Quenta::MediaType::Video) {
+      EXPECT_EQ(stream.pictures.size(), 50U);
+    } else if (stream.kind == Quenta::MediaType::Audio) {
+      EXPECT_NEAR(stream.sound.Seconds(), 2.05, 0.051);
+      EXPECT_NEAR(BeepTime(stream.sound), 1.02, 0.021) << "after an encoder's delay";
+    }
+  }
+  EXPECT_THAT(codecs, testing::UnorderedElementsAreArray(GetParam().codecs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest,
+                         testing::Values(ExampleCase{"mp4", {"h264", "aac"}}, ExampleCase{"avi", {"mpeg4", "mp3"}},
+                                         ExampleCase{"dvd", {"mpeg2video", "ac3"}},
+                                         ExampleCase{"apple-tv", {"h264", "aac", "ac3"}},
+                                         ExampleCase{"audio-only", {"flac"}}, ExampleCase{"webm", {"vp8", "vorbis"}},
+                                         ExampleCase{"copy", {"h264", "aac"}},
+                                         ExampleCase{"multi-stream", {"h264", "flac", "flac"}},
+                                         ExampleCase{"dvd-subtitles", {"h264", "aac", "dvd_subtitle"}},
+                                         ExampleCase{"dvb-subtitles", {"mpeg2video", "mp2", "dvb_subtitle"}}),
+                         [](const auto& each) {
+                           std::string name = each.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+TEST_F(CommandTest, TheMinimalHostExportsItsFade) {
+  // FFmpeg is unloaded along with the module here, and the libraries behind it leak their start-up tables when it is.
+  const CommandResult result = RunCommand(
+      {"env", "LSAN_OPTIONS=detect_leaks=0", KAVRIN_MINIMAL_HOST, BinDir() / "libkavrin.so", folder_ / "fade.mp4"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const MediaFile file = ReadMedia(folder_ / "fade.mp4");
+  ASSERT_EQ(file.Video().pictures.size(), 100U);
+  EXPECT_LT(MeanLuma(file.Video().pictures.front()), 20);
+  EXPECT_GT(MeanLuma(file.Video().pictures.back()), 230);
+}
+
+}  // namespace
+}  // namespace Testing
