@@ -1,4 +1,6 @@
 // kavrin-export, the reference host.
+#include <malloc.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <climits>
@@ -20,6 +22,13 @@ void RefuseToOverwrite(const std::filesystem::path& file, const std::string& rol
   if (std::filesystem::equivalent(file, options.output, absent)) {
     throw CLI::ValidationError("OUTPUT", "refusing to write over the " + role);
   }
+}
+
+// FFmpeg's H.264 parser allocates and frees 300 KB for every packet. Left to itself, glibc gives those pages back to
+// the kernel again and again, which takes a tenth of the time of a copy.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
 
 ExitCode Fail(int32_t code, const char* message) {
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
   }
   options.threads = std::min(options.threads, kMaxThreads);
 
+  KeepFreedMemory();
   try {
     Host::Export(options);
     return kComplete;

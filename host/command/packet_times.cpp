@@ -3,6 +3,13 @@
 #include <algorithm>
 
 namespace Host {
+namespace {
+
+// The containers that hold H.264 or HEVC with length prefixes give a pts to every picture, or to none. Where they do,
+// parsing for the order would only cost time.
+bool IsStampedAllOrNone(const AVCodecContext& stream) { return stream.extradata_size > 0 && stream.extradata[0] == 1; }
+
+}  // namespace
 
 PacketTimes::PacketTimes(const AVCodecParameters& stream, int64_t usualDuration)
     : keptBack_(std::max(stream.video_delay, 0)), usualDuration_(usualDuration) {
@@ -46,7 +53,7 @@ AvPtr<AVPacket> PacketTimes::Pop() {
 
 PacketTimes::Place PacketTimes::PlaceOf(const AVPacket& packet) {
   auto& [stretch, place] = latestPlace_;
-  if (!parser_) return {++stretch, 0};
+  if (!parser_ || (packet.pts != kNoTime && IsStampedAllOrNone(*parserContext_))) return {++stretch, 0};
 
   uint8_t* data = nullptr;
   int size = 0;
