@@ -49,7 +49,8 @@ std::vector<double> Wave(int count, double periods, double phase, double amplitu
 void PaintWaves(Image& image, size_t plane, int number) {
   const int width = image.PlaneWidth(plane);
   const int height = image.PlaneHeight(plane);
-  const double amplitude = plane ? 10 : 30;  // mild enough for every colour to exist in RGB
+  // Mild enough for every colour to exist in RGB, and strong enough for a grey picture to fall below 32 dB.
+  const double amplitude = plane ? 13 : 30;
   const auto shift = static_cast<double>(plane) / 3;
   const auto across = Wave(width, plane ? 1 : 3, shift + number * 0.02, amplitude);
   const auto down = Wave(height, plane ? 0.75 : 1.25, shift - number * 0.013, amplitude);

@@ -8,14 +8,21 @@
 namespace KavrinLib {
 namespace {
 
-// The caller's format that loses least on the way to the encoder's first choice, or None when none is needed.
-PixelFormat StandIn(const ff::Codec& codec) {
-  if (!codec.pix_fmts || Quenta::FromAVPixelFormat(codec.pix_fmts[0]) != PixelFormat::None) return PixelFormat::None;
-  if (!sws_isSupportedOutput(codec.pix_fmts[0])) return PixelFormat::None;
+// The encoder's first choice, except that some, such as DPX, list grey or a palette before their true colours.
+AVPixelFormat PreferredFormat(const ff::Codec& codec) {
+  if (av_pix_fmt_desc_get(codec.pix_fmts[0])->nb_components >= 3) return codec.pix_fmts[0];
+  return avcodec_find_best_pix_fmt_of_list(codec.pix_fmts, AV_PIX_FMT_RGB24, 0, nullptr);
+}
+
+// The preferred format if the caller has it, or else the caller's format that loses least on the way there.
+PixelFormat FirstOffer(const ff::Codec& codec) {
+  const AVPixelFormat preferred = PreferredFormat(codec);
+  const PixelFormat same = Quenta::FromAVPixelFormat(preferred);
+  if (same != PixelFormat::None || !sws_isSupportedOutput(preferred)) return same;
 
   static constexpr AVPixelFormat kCandidates[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P,
                                                   AV_PIX_FMT_BGRA, AV_PIX_FMT_NONE};
-  return Quenta::FromAVPixelFormat(avcodec_find_best_pix_fmt_of_list(kCandidates, codec.pix_fmts[0], 1, nullptr));
+  return Quenta::FromAVPixelFormat(avcodec_find_best_pix_fmt_of_list(kCandidates, preferred, 1, nullptr));
 }
 
 bool Takes(const ff::Codec& codec, AVPixelFormat format) {
@@ -56,8 +63,9 @@ void CopyPlane(ff::Frame& frame, int plane, const uint8_t* source, ptrdiff_t pit
 }  // namespace
 
 std::vector<PixelFormat> OfferedPixelFormats(const ff::Codec& codec) {
-  std::vector<PixelFormat> formats{StandIn(codec)};
-  for (const AVPixelFormat* entry = codec.pix_fmts; entry && *entry != AV_PIX_FMT_NONE; ++entry) {
+  if (!codec.pix_fmts) return {};
+  std::vector<PixelFormat> formats{FirstOffer(codec)};
+  for (const AVPixelFormat* entry = codec.pix_fmts; *entry != AV_PIX_FMT_NONE; ++entry) {
     const PixelFormat format = Quenta::FromAVPixelFormat(*entry);
     if (format != formats.front()) formats.push_back(format);
   }
@@ -67,7 +75,7 @@ std::vector<PixelFormat> OfferedPixelFormats(const ff::Codec& codec) {
 
 AVPixelFormat EncoderPixelFormat(const ff::Codec& codec, PixelFormat format) {
   const AVPixelFormat same = Quenta::ToAVPixelFormat(format);
-  return codec.pix_fmts && !Takes(codec, same) && format == StandIn(codec) ? codec.pix_fmts[0] : same;
+  return codec.pix_fmts && !Takes(codec, same) && format == FirstOffer(codec) ? PreferredFormat(codec) : same;
 }
 
 PictureFeed::PictureFeed(const ff::CodecContext& encoder, PixelFormat source)

@@ -36,7 +36,7 @@ TEST_F(Pictures, EveryPixelFormatComesOutRightFromEitherEnd) {
     const bool colourless = format == PixelFormat::Gray8 || format == PixelFormat::Pal8;
     for (const bool topDown : {true, false}) {
       const Clip clip{.pictures = 2, .layout = {format, topDown ? 0U : 5U, topDown}};
-      EXPECT_TRUE(ShowsClip(RoundTrip(lossless, clip).Video(), clip, colourless ? 31 : 36))
+      EXPECT_TRUE(ShowsClip(RoundTrip(lossless, clip).Video(), clip, colourless ? 29 : 36))
           << NameOf(format) << (topDown ? "" : ", bottom-up");
     }
   }
@@ -143,6 +143,13 @@ TEST_F(Pictures, CodecsWithoutFieldsSurviveTheInterlacedKey) {
   const Clip clip{.pictures = 3};
   for (const char* codec : {"svq1", "snow"}) {
     EXPECT_TRUE(ShowsClip(RoundTrip(Profile("avi", Video({codec}) + Ext("interlaced='1'")), clip).Video(), clip, 25));
+  }
+}
+
+TEST_F(Pictures, KeepTheirColoursInCodecsThatListGreyOrAPaletteFirst) {
+  const Clip clip{.pictures = 3};
+  for (const char* codec : {"dpx", "exr", "zmbv"}) {
+    EXPECT_TRUE(ShowsClip(RoundTrip(Profile("mov", Video({codec})), clip).Video(), clip)) << codec;
   }
 }
 
