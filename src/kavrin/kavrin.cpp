@@ -6,7 +6,7 @@
 #include "common/fflibrary.h"
 #include "encoders/encoders.h"
 #include "kavrin/video_encoder.h"
-#include "matroska/mkvmuxer.h"
+#include "mkv/mkvmuxer.h"
 #include "nvidia/cudaencoder.h"
 #include "setup/ext_params.h"
 #include "varnebased/varne_base_streams.h"

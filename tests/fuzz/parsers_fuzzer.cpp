@@ -2,9 +2,9 @@
 #include <string>
 
 #include "kavrinlib2/codec.h"
-#include "matroska/block_payload.h"
-#include "matroska/codec_ids.h"
-#include "matroska/codec_private.h"
+#include "mkv/block_payload.h"
+#include "mkv/codec_ids.h"
+#include "mkv/codec_private.h"
 #include "nvidia/bitstream.h"
 #include "subtitileenc/dvd_scaler.h"
 #include "subtitileenc/dvdsubenc.h"

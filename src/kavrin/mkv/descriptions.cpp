@@ -1,9 +1,9 @@
-#include "matroska/descriptions.h"
+#include "mkv/descriptions.h"
 
 #include <algorithm>
 
-#include "matroska/codec_ids.h"
-#include "matroska/codec_private.h"
+#include "mkv/codec_ids.h"
+#include "mkv/codec_private.h"
 #include "varnebased/exception.h"
 
 namespace Quenta {

@@ -1,4 +1,4 @@
-#include "matroska/codec_ids.h"
+#include "mkv/codec_ids.h"
 
 #include <algorithm>
 

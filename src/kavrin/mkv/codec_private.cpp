@@ -1,11 +1,11 @@
 // The choice of a builder, and the builders that need nothing but the extradata.
-#include "matroska/codec_private.h"
+#include "mkv/codec_private.h"
 
 #include <algorithm>
 
 #include "common/pictures.h"
-#include "matroska/byte_reader.h"
-#include "matroska/byte_writer.h"
+#include "mkv/byte_reader.h"
+#include "mkv/byte_writer.h"
 #include "varnebased/exception.h"
 
 namespace Quenta {

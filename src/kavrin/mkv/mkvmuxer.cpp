@@ -1,4 +1,4 @@
-#include "matroska/mkvmuxer.h"
+#include "mkv/mkvmuxer.h"
 
 #include <memory>
 #include <string_view>
@@ -6,8 +6,8 @@
 
 #include "kavrin/matroska_muxer.h"
 #include "kavrinlib2/format.h"
-#include "matroska/block_payload.h"
-#include "matroska/descriptions.h"
+#include "mkv/block_payload.h"
+#include "mkv/descriptions.h"
 #include "quenta_srcutils/quenta_ccompressedframe.h"
 #include "varnebased/exception.h"
 #include "varnebased/res_keeper.h"

@@ -3,9 +3,9 @@
 #include <initializer_list>
 
 #include "common/pictures.h"
-#include "matroska/byte_reader.h"
-#include "matroska/byte_writer.h"
-#include "matroska/codec_private.h"
+#include "mkv/byte_reader.h"
+#include "mkv/byte_writer.h"
+#include "mkv/codec_private.h"
 
 namespace Quenta {
 

@@ -1,4 +1,4 @@
-#include "matroska/codec_private.h"
+#include "mkv/codec_private.h"
 
 #include <gmock/gmock.h>
 
@@ -6,7 +6,7 @@
 
 #include "common/pictures.h"
 #include "kavrin/errors.h"
-#include "matroska/block_payload.h"
+#include "mkv/block_payload.h"
 
 namespace Quenta {
 namespace {

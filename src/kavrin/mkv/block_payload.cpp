@@ -1,8 +1,8 @@
-#include "matroska/block_payload.h"
+#include "mkv/block_payload.h"
 
-#include "matroska/byte_reader.h"
-#include "matroska/byte_writer.h"
-#include "matroska/codec_private.h"
+#include "mkv/byte_reader.h"
+#include "mkv/byte_writer.h"
+#include "mkv/codec_private.h"
 
 namespace Quenta {
 
