@@ -19,8 +19,9 @@ constexpr int64_t kCopyChunk = 61440;
   Raise(code, text, where);
 }
 
+// Seek and not SetPosition, which a read-only stream such as a mapped file need not offer.
 int64_t RewindAndMeasure(IVarneStream& stream) {
-  const int64_t size = stream.SetPosition(0) == 0 ? stream.GetSize() : -1;
+  const int64_t size = stream.Seek(0, SeekOrigin::Begin) == 0 ? stream.GetSize() : -1;
   if (size < 0) RaiseStreamFailure(errUnexpected, "Unexpected error");
   return size;
 }

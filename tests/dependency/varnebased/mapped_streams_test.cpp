@@ -7,6 +7,7 @@
 
 #include "faults.h"
 #include "support/files.h"
+#include "varnebased/memory_streams.h"
 #include "varnebased/res_keeper.h"
 #include "varnebased/sysutils/encoding.h"
 #include "varnebased/sysutils/process.h"
@@ -169,6 +170,21 @@ TEST_F(MappedFile, ReadsRightAcrossWindowEnds) {
     }
   }
   EXPECT_THAT(LastError(), IsError(0));
+}
+
+// Such a stream cannot be positioned with SetPosition, only with Seek.
+TEST_F(MappedFile, IsCopiedWholeWhereverItStands) {
+  const Bytes content = Write(1000 * page + 99);
+  CFileMapReadOnlyStream stream(path);
+  ASSERT_EQ(stream.Seek(17, SeekOrigin::Begin), 17);
+  CMemoryStream memory;
+  ASSERT_TRUE(Succeeded(memory.LoadFromStream(&stream)));
+  EXPECT_TRUE(Bytes(memory.GetMemory(), memory.GetMemory() + memory.GetSize()) == content);
+
+  ASSERT_EQ(stream.Seek(5, SeekOrigin::Begin), 5);
+  CFileStream copy(folder / "copy", fmCreate);
+  EXPECT_EQ(copy.CopyFrom(&stream, kWholeSource), std::ssize(content));
+  EXPECT_TRUE(ReadFile(folder / "copy") == content);
 }
 
 TEST_F(MappedFile, ReadsBeyondFourGibibytes) {
