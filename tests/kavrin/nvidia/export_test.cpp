@@ -24,6 +24,17 @@ std::vector<int> KeyFrames(const Stream& video) {
   return numbers;
 }
 
+// FFmpeg's parser finds key frames by itself, so this reads the flags that the muxer was given from an AVI's index.
+std::vector<int> IndexedKeyFrames(const std::string& file, int pictures) {
+  const Bytes avi = ReadFile(file);
+  const size_t index = std::string(avi.begin(), avi.end()).rfind("idx1") + 8;
+  std::vector<int> numbers;
+  for (int i = 0; i < pictures; ++i) {
+    if (avi.at(index + 16 * i + 4) == 0x10) numbers.push_back(i);
+  }
+  return numbers;
+}
+
 class CudaExport : public FakeNvidia {
  protected:
   // Also that the pictures went through the fake, and not through the fall-back.
@@ -69,10 +80,11 @@ TEST_F(CudaExport, TakesAnyPitchAndRowOrder) {
 }
 
 TEST_F(CudaExport, ASecondExportAndASecondPassStartAfresh) {
-  Exporter exporter(CudaProfile("mp4"));
+  Exporter exporter(CudaProfile("avi"));
   for (int passes : {1, 1, 2}) {
     ASSERT_TRUE(exporter.Encode(file_, kClip, {.passes = static_cast<uint32_t>(passes)}));
     ExpectClipIn(file_, kClip, passes);
+    EXPECT_THAT(IndexedKeyFrames(file_, kClip.pictures), ElementsAre(0, 12, 24));
   }
 }
 
@@ -91,13 +103,7 @@ TEST_F(CudaExport, KeyFramesAreThoseThatTheEncoderMade) {
   SetQuirk("idr 5");
   ASSERT_TRUE(ExportClip(CudaProfile("avi"), file_, kClip));
   EXPECT_THAT(KeyFrames(ReadMedia(file_).Video()), ElementsAre(0, 5, 17));
-
-  // FFmpeg's parser finds key frames by itself. The index holds the flags that the muxer was given.
-  const Bytes avi = ReadFile(file_);
-  const size_t index = std::string(avi.begin(), avi.end()).rfind("idx1") + 8;
-  for (int i = 0; i < kClip.pictures; ++i) {
-    EXPECT_EQ(avi.at(index + 16 * i + 4) == 0x10, i == 0 || i == 5 || i == 17) << i;
-  }
+  EXPECT_THAT(IndexedKeyFrames(file_, kClip.pictures), ElementsAre(0, 5, 17));
 }
 
 TEST_F(CudaExport, LatePicturesStayInSyncWithTheSound) {
