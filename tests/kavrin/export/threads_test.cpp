@@ -1,6 +1,7 @@
 // "Thread" in a test's name puts it into the run under TSan.
 #include <thread>
 
+#include "dorvel/mkvtoolnix.h"
 #include "fixture.h"
 
 namespace Testing {
@@ -8,11 +9,14 @@ namespace {
 
 using Threads = ExportTest;
 
-TEST_F(Threads, FourStreamsFromFourThreadsGiveARightFile) {
+// The module's own Matroska writer takes the packets in through the interleaver as well.
+class ThreadsInto : public ExportTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ThreadsInto, FourStreamsFromFourThreadsGiveARightFile) {
   const Clip clip{.pictures = 75};
   const Sound sound = clip.MakeSound();
-  Exporter exporter(Profile("mp4", MultiStream(VideoParam({"h264"}) + VideoParam({"h264", 96, 72}) +
-                                               AudioParam({"aac"}) + AudioParam({"ac3", 44100}))));
+  Exporter exporter(Profile(GetParam(), MultiStream(VideoParam({"h264"}) + VideoParam({"h264", 96, 72}) +
+                                                    AudioParam({"aac"}) + AudioParam({"ac3", 44100}))));
   ASSERT_TRUE(exporter.Open(file));
   IMultiMuxer2& muxer = *exporter->DoMultiEncode();
   ASSERT_TRUE(Succeeded(muxer.BeginWriting()));
@@ -39,7 +43,12 @@ TEST_F(Threads, FourStreamsFromFourThreadsGiveARightFile) {
     EXPECT_TRUE(ShowsClip(media.Video(n), clip));
     EXPECT_TRUE(PlaysClip(media.Audio(n), clip));
   }
+  if (std::string_view(GetParam()) == "lib_matroska") {
+    EXPECT_TRUE(MkvmergeAccepts(file, 4));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, ThreadsInto, testing::Values("mp4", "lib_matroska"));
 
 TEST_F(Threads, CopiedStreamsFromTwoThreadsGiveARightFile) {
   const Clip clip{.pictures = 75};
