@@ -1,5 +1,6 @@
 // Which codecs and formats there are. The lists are filled while the module loads, and only read afterwards.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "kavrinlib2/detail/feeds.h"
@@ -63,7 +64,11 @@ void AddBuiltIn(const ::AVOutputFormat& muxer) {
 
 }  // namespace
 
-void init_library() { av_log_set_level(AV_LOG_QUIET); }
+void init_library() {
+  av_log_set_level(AV_LOG_QUIET);
+  // SVT-AV1 goes round FFmpeg's log and reads its level from the environment only. A level the user set stays.
+  setenv("SVT_LOG", "0", 0);
+}
 
 void register_all() {
   if (!GetRegistry().builtInCodecs.empty()) return;

@@ -48,16 +48,16 @@ TEST_F(Module, WorksWithoutItsOptionalLibraries) {
 TEST_F(Module, PrintsNothing) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  // Left to themselves these encoders are talkative, x265 behind FFmpeg's back.
+  // Left to themselves these encoders are talkative, x265 and SVT-AV1 behind FFmpeg's back.
   std::vector<bool> results;
-  for (const char* codec : {"h264", "libx265", "libvpx", "mpeg2video", "h263"}) {
+  for (const char* codec : {"h264", "libx265", "libsvtav1", "libvpx", "mpeg2video", "h263"}) {
     results.push_back(ExportClip(Profile("matroska", Video({codec}) + Audio({"aac"})), file,
                                  {.pictures = 3, .layout = {PixelFormat::Yuvj422P}}));
   }
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out + err, "");
-  EXPECT_THAT(results, testing::ElementsAre(true, true, true, true, false));
+  EXPECT_THAT(results, testing::ElementsAre(true, true, true, true, true, false));
 }
 
 TEST_F(Module, ServesAHostWrittenInC) {
