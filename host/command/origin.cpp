@@ -34,6 +34,8 @@ int64_t EarliestStart(std::span<AVStream* const> streams) {
 
 // Sound can start at any sample, but an encoded picture only a whole number of pictures after zero.
 int64_t OriginOnPictureGrid(std::vector<AVStream*> inputs, int64_t firstPicture, double interval) {
+  // A rate that no picture keeps gives no grid. The exporter refuses the stream when the pass begins.
+  if (!std::isfinite(interval) || interval <= 0) return firstPicture;
   std::erase_if(inputs, [&](const AVStream* input) { return LeadsByItsRunUp(*input, firstPicture); });
   constexpr double kRounding = 1e-4;
   const double picturesBefore = std::ceil(

@@ -74,6 +74,19 @@ TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
   }
 }
 
+// No picture can keep such a rate, so nothing may be worked out from the time between two of them.
+TEST_F(CommandTest, AFrameRateThatNoPictureKeepsIsAnError) {
+  const std::string film = MakeFilm("in.mp4", "");
+  for (const char* rate : {"0", "-25", "nan", "inf", "1e12"}) {
+    SCOPED_TRACE(rate);
+    const std::string profile = std::string(R"(<Profile format="mp4"><Video codec="h264" frameRate=")") + rate + R"("/>
+                                               <Audio codec="aac"/></Profile>)";
+    const CommandResult result = Export({WriteProfile(profile), folder_ / "out.mp4", "--input", film});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, testing::StartsWith("kavrin-export: error 10021"));
+  }
+}
+
 TEST_F(CommandTest, ADamagedInputFailsTheExportButWhatWasReadPlays) {
   std::vector<std::pair<std::string, std::string>> cases;
   for (const char* name : {"cut.mp4", "cut.mkv"}) {
