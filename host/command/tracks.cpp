@@ -15,7 +15,7 @@ struct Vocabulary {
   const char *video, *audio, *subtitle;
   const char *videoCodec, *audioCodec, *subtitleCodec;
   const char *videoBitrate, *audioBitrate;
-  const char *width, *height, *frameRate, *aspect;
+  const char *width, *height, *frameRate, *aspect, *fourcc;
   const char *sampleRate, *channels;
 };
 
@@ -23,12 +23,12 @@ struct Vocabulary {
 constexpr Vocabulary kSingleStream{"Video", "Audio", "",
                                    "codec", "codec", "",
                                    "bitrate", "bitrate",
-                                   "width", "height", "frameRate", "aspect",
+                                   "width", "height", "frameRate", "aspect", "fourcc",
                                    "sampleRate", "channels"};
 constexpr Vocabulary kMultiStream{"VideoParam", "AudioParam", "SubtitleParam",
                                   "VideoCodecName", "AudioCodecName", "SubtitleCodecName",
                                   "VideoBitrate", "AudioBitrate",
-                                  "Width", "Height", "FrameRate", "Aspect",
+                                  "Width", "Height", "FrameRate", "Aspect", "FourCC",
                                   "Samplerate", "Channel"};
 // clang-format on
 
@@ -106,6 +106,8 @@ class Matcher {
     Supply(element, words_.aspect, DisplayAspect(input).c_str());
     if (!copied) return;
     SupplyCopiedCodec(element, words_.videoCodec, *input.codecpar);
+    // Untagged, uncompressed pictures would be read back in some other layout.
+    if (input.codecpar->codec_id == AV_CODEC_ID_RAWVIDEO) Supply(element, words_.fourcc, "I420");
     Supply(element, words_.videoBitrate, input.codecpar->bit_rate / 1000);
   }
 

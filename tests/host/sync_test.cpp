@@ -132,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{"MatroskaWithoutDts", kH264 + "-c:a mp3 -f matroska", kFormats},
                     CopyCase{"AviH264WithoutPts", kH264 + "-c:a mp3 -f avi", kFormats},
                     CopyCase{"ProgramStreamH264", kH264 + "-c:a mp3 -f vob", kFormats},
-                    CopyCase{"ProgramStreamMpeg2", "-c:v mpeg2video -bf 2 -c:a mp3 -f vob", kFormats}),
+                    CopyCase{"ProgramStreamMpeg2", "-c:v mpeg2video -bf 2 -c:a mp3 -f vob", kFormats},
+                    CopyCase{"UncompressedAvi",
+                             "-c:v rawvideo -pix_fmt yuv420p -c:a pcm_s16le -f avi",
+                             {"avi", "nut", "lib_matroska"}}),
     [](const auto& each) { return each.param.name; });
 
 }  // namespace
