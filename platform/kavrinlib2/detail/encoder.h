@@ -40,6 +40,9 @@ std::unique_ptr<Encoder> OpenFFmpegEncoder(AVCodecContext& context, const AVCode
 
 std::unique_ptr<Encoder> MakeSubtitleEncoder(ff::Owned<ff::CodecContext> opened);
 
+// False when FFmpeg's MPEG-family rate control cannot bring a second pass with these statistics down to its rate.
+bool SecondPassMeetsItsRate(const ff::CodecContext& encoder, const std::string& statistics);
+
 // An unopened FFmpeg context that holds every setting of `context`.
 ff::Owned<ff::CodecContext> ConfigureEncoder(const AVCodecContext& context, const ff::Codec& codec);
 

@@ -154,6 +154,7 @@ std::unique_ptr<Encoder> OpenFFmpegEncoder(AVCodecContext& context, const AVCode
   const ff::Codec* native = avcodec_find_encoder_by_name(codec.name);
   if (!native || MostPictures(context) <= 0) return nullptr;
   auto encoder = ConfigureEncoder(context, *native);
+  if ((context.flags & CODEC_FLAG_PASS2) && !SecondPassMeetsItsRate(*encoder, context.stats_in)) return nullptr;
 
   // Encoders read the statistics only while they open, and some cut the text up as they do.
   std::string statistics = context.stats_in;

@@ -84,6 +84,18 @@ TEST_F(Passes, ASecondPassNeedsAFirstThatSawPictures) {
   }
 }
 
+// FFmpeg's own MPEG family gives up on a rate that no quantiser meets when it opens for the second pass, and its way
+// out of that must not take the host with it.
+TEST_F(Passes, ARateThatNoQuantiserMeetsIsRefused) {
+  for (const char* codec : {"mpeg4", "mpeg2video", "h263p", "flv", "mjpeg"}) {
+    SCOPED_TRACE(codec);
+    MemoryStream output;
+    EXPECT_REFUSED(Exporter(Profile("matroska", Video({.codec = codec, .kbitRate = 10})))
+                       .Encode(&output, {.grain = 10}, {.passes = 2}),
+                   errUnexpected, testing::StartsWith("Can't open codec for encoding"));
+  }
+}
+
 TEST_F(Passes, ASecondPassTakesNoMorePicturesThanTheFirst) {
   Exporter exporter(Profile("mp4", Video({"h264"})));
   ASSERT_TRUE(exporter.Open(file));
