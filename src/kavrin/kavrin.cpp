@@ -8,6 +8,7 @@
 #include "kavrin/video_encoder.h"
 #include "mkv/mkvmuxer.h"
 #include "nvidia/cudaencoder.h"
+#include "passes/packet_writer.h"
 #include "setup/ext_params.h"
 #include "varnebased/varne_base_streams.h"
 
@@ -123,6 +124,8 @@ std::optional<CBaseException> CFFAVExporter::EndExport() {
   std::optional<CBaseException> failure;
   const IVarneException& record = *GetVarneException();
   if (ending->sink && !Attempt([&] { ending->sink->Finish(); })) failure.emplace(record);
+  // A header that could not be written leaves no sink, but it may have lost bytes all the same.
+  if (!failure && ending->output && ending->output->LostBytes() && !Attempt(RaiseOutputError)) failure.emplace(record);
 
   ending->pass.reset();
   ending->sink.reset();

@@ -69,6 +69,8 @@ COutput::COutput(IProfile& profile, VarneBased::IVarneStream& target, std::optio
 
 bool COutput::IsSrt() const { return format_->oformat->name == kSrtFormat; }
 
+bool COutput::LostBytes() const { return format_->pb && KavrinLib::io_failed(*format_->pb); }
+
 void COutput::BuildOutputInfo() {
   for (const OutputStream& stream : streams_) streamInfos_.push_back(Describe(stream));
   info_.streamCount = static_cast<uint32_t>(streamInfos_.size());

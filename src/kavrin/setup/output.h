@@ -22,6 +22,8 @@ class COutput {
   const OutputInfo& Info() const { return info_; }
   const std::optional<PictureSize>& SubtitleTarget() const { return subtitleTarget_; }
   bool IsSrt() const;
+  // Whether a write or seek of the output has failed.
+  bool LostBytes() const;
 
  private:
   void BuildOutputInfo();

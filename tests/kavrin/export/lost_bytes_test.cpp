@@ -39,13 +39,18 @@ class FailingStream : public ExportTable<Sweep> {
                     GetParam().road == Road::Mux ? ProfileMode::SingleStream : ProfileMode::MultiStream));
   }
 
-  // Stops at the first failure, and closes, as a host would.
+  // Stops at the first failure, and closes, as a host would. Once the output has failed, Close says so too.
   Error Export(MemoryStream& output) {
     ResetError();
-    const bool done = source.streams.empty() ? exporter.Encode(&output, kHeavyClip) : exporter.Copy(&output, source);
+    const testing::AssertionResult done =
+        source.streams.empty() ? exporter.Encode(&output, kHeavyClip) : exporter.Copy(&output, source);
     const Error error = LastError();
     EXPECT_EQ(done, error.code == 0) << error;
+    ResetError();
     exporter->Close();
+    if (error.code != 0 && !std::string_view(done.message()).starts_with("Close")) {
+      EXPECT_THAT(LastError(), IsError(errIO, kNotSaved)) << "closing after: " << done.message();
+    }
     return error;
   }
 
@@ -71,12 +76,14 @@ TEST_P(FailingStream, EveryFailedWriteOrSeekIsReportedAndTheNextExportIsGood) {
     }
   }
 
+  // Nothing of the failed exports remains in the exporter.
   MemoryStream output;
   ASSERT_EQ(Export(output).code, 0);
+  EXPECT_TRUE(output.bytes == rehearsal.bytes);
   WriteFile(file, output.bytes);
   const MediaFile media = ReadMedia(file);
   EXPECT_TRUE(ShowsClip(media.Video(), kHeavyClip));
-  EXPECT_EQ(output.bytes.size(), rehearsal.bytes.size());
+  EXPECT_TRUE(PlaysClip(media.Audio(), kHeavyClip));
 }
 
 using LostBytes = ExportTest;
