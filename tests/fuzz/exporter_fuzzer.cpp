@@ -22,7 +22,10 @@ struct Tally {
   long inputs = 0;
   long exports = 0;
 
-  ~Tally() { std::fprintf(stderr, "%ld inputs made %ld complete exports that hold frames\n", inputs, exports); }
+  // Not in the process that only hands inputs to others.
+  ~Tally() {
+    if (inputs) std::fprintf(stderr, "%ld inputs made %ld complete exports that hold frames\n", inputs, exports);
+  }
 } tally;
 
 class WaywardHost {
@@ -114,6 +117,7 @@ class WaywardHost {
     Call(multi_, &IMultiMuxer2::SetEncodingPass, choose_.Number(static_cast<int32_t>(passes_)));
     Call(encoding_, &IEncodingMuxer::SetEncodingPass, passes_);
     Call(multi_, &IMultiMuxer2::SetEncodingThreads, choose_.Number(1));
+    Call(encoding_, &IEncodingMuxer::SetEncodingThreads, choose_.Number(1));
     while (choose_.OneIn(3)) {
       const uint32_t stream = ChooseStream();
       const std::vector<uint8_t> bytes = choose_.Bytes(64);
@@ -151,8 +155,23 @@ class WaywardHost {
 
   void Inquire() {
     int64_t bytes = 0;
-    Call(multi_, &IMultiMuxer2::GetStreamStatistics, ChooseStream(), &bytes, nullptr);
-    Call(exporter_.get(), &IAVExporter::GetInterface, choose_.Among({"IVFWCodecEnum", "other"}));
+    int32_t elapsedMs = 0;
+    Call(multi_, &IMultiMuxer2::GetStreamStatistics, ChooseStream(), &bytes,
+         choose_.ConsumeBool() ? &elapsedMs : nullptr);
+    Call(encoding_, &IEncodingMuxer::GetStreamStatistics, ChooseStream(), choose_.ConsumeBool() ? &bytes : nullptr,
+         &elapsedMs);
+    Expect(exporter_->GetExporterInfo()->size == sizeof(ExporterInfo), "the exporter describes itself");
+    Expect(!exporter_->QueryReserved(), "the reserved query is always refused");
+    auto* compressors = static_cast<IVFWCodecEnum*>(
+        Call(exporter_.get(), &IAVExporter::GetInterface, choose_.Among({"IVFWCodecEnum", "other"})));
+    if (compressors) {
+      Expect(compressors->BeginEnum(), "an enumeration always begins");
+      uint32_t fourcc = 0;
+      uint32_t flags = 0;
+      char name[255];
+      for (int count = choose_.Between(0, 3); count > 0 && compressors->Next(&fourcc, name, &flags);) --count;
+      compressors->EndEnum();
+    }
     for (const StreamInfo& stream : Streams()) Expect(*stream.encoderName, "every stream names its encoder");
   }
 
@@ -296,6 +315,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // x264 leaks its copies of the settings when it refuses to open, and libvorbis a table when it sets up six channels.
-// An encoder that the module leaves open still shows, by what FFmpeg has allocated for it.
-KAVRIN_EXPORT const char* __lsan_default_suppressions() { return "leak:libx264.so\nleak:vorbis_encode_setup_init"; }
+// FFmpeg's libvpx encoder keeps the statistics of a second pass, from av_reallocp, when libvpx refuses them, as it does
+// after a first pass without pictures. An encoder that the module leaves open still shows, by what FFmpeg has
+// allocated for it.
+KAVRIN_EXPORT const char* __lsan_default_suppressions() {
+  return "leak:libx264.so\nleak:vorbis_encode_setup_init\nleak:^av_reallocp$";
+}
 KAVRIN_EXPORT const char* __lsan_default_options() { return "print_suppressions=0"; }

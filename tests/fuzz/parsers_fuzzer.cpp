@@ -25,10 +25,14 @@ std::string_view AsText(const std::vector<uint8_t>& bytes) {
 }
 
 void ChooseCodec(Choices& choose, AVCodecContext& codec) {
-  // Video ids count from 0, and those of PCM, ADPCM, other audio and subtitles each from a round number.
+  // Video ids count from 0, and those of PCM, ADPCM, other audio and subtitles each from a round number. Half of the
+  // time it is one whose extradata is taken apart.
+  using enum CodecID;
   const int family = choose.Among({0, 0x10000, 0x11000, 0x15000, 0x17000});
-  codec.codec_id = static_cast<CodecID>(family + choose.Between(0, 127));
-  codec.codec_type = !family ? AVMediaType::Video : family < 0x17000 ? AVMediaType::Audio : AVMediaType::Subtitle;
+  codec.codec_id = choose.ConsumeBool() ? choose.Among({H264, Theora, Vorbis, Flac, Aac, Rv10, Rv40, RawVideo})
+                                        : static_cast<CodecID>(family + choose.Between(0, 127));
+  const auto id = static_cast<int>(codec.codec_id);
+  codec.codec_type = id < 0x10000 ? AVMediaType::Video : id < 0x17000 ? AVMediaType::Audio : AVMediaType::Subtitle;
   codec.codec_tag = choose.OneIn(4) ? choose.ConsumeIntegral<uint32_t>() : 0;
   codec.width = choose.Number(320);
   codec.height = choose.Number(240);
