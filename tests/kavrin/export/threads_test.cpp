@@ -81,6 +81,8 @@ TEST_F(Threads, ExportersSideBySideMakeWhatEachMakesAlone) {
       Profile("mp4", Video({"h264", 96, 72}) + Audio({"aac", 44100})),
       Profile("avi", Video() + Audio({"mp3"})),
       Profile("dvd", Video({"mpeg2video"}) + Audio({"ac3"})),
+      Profile("lib_matroska", Video({"h264"}) + Audio({"flac"})),
+      Profile("webm", Video({"libvpx"}) + Audio({"libvorbis"})),
   };
   std::array<MemoryStream, std::size(profiles)> together;
   {
