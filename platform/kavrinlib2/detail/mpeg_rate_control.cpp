@@ -76,7 +76,8 @@ bool HasOwnEquation(const ff::CodecContext& encoder) {
 std::optional<std::vector<Picture>> ReadPictures(const ff::CodecContext& encoder, const std::string& statistics) {
   const bool fields = encoder.codec_id == AV_CODEC_ID_MPEG2VIDEO && (encoder.flags & AV_CODEC_FLAG_INTERLACED_DCT);
   const int rows = fields ? (encoder.height + 31) / 32 * 2 : (encoder.height + 15) / 16;
-  const double macroblocks = static_cast<double>((encoder.width + 15) / 16) * rows;
+  const int columns = (encoder.width + 15) / 16;
+  const double macroblocks = static_cast<double>(columns) * rows;
   const size_t lines = std::ranges::count(statistics, ';');
   std::vector<Picture> pictures(lines + std::max(encoder.max_b_frames, 0), Picture{.otherBits = macroblocks + 10});
 
@@ -107,8 +108,8 @@ class SecondPassSearch {
         pictures_(std::move(pictures)),
         framesPerSecond_(1 / av_q2d(encoder.time_base) / std::max(encoder.ticks_per_frame, 1)),
         bufferSize_(BufferSize(encoder)),
-        minRate_(encoder.rc_min_rate / framesPerSecond_),
-        maxRate_(encoder.rc_max_rate / framesPerSecond_),
+        minRate_(static_cast<double>(encoder.rc_min_rate) / framesPerSecond_),
+        maxRate_(static_cast<double>(encoder.rc_max_rate) / framesPerSecond_),
         aggressivity_(PrivateNumber(encoder, "rc_buf_aggressivity")),
         squish_(PrivateNumber(encoder, "rc_qsquish")),
         modulation_(PrivateNumber(encoder, "rc_qmod_amp")),
@@ -118,7 +119,9 @@ class SecondPassSearch {
     maxVbvUse_ = encoder.rc_max_available_vbv_use;
     if (maxVbvUse_ == 0 && bufferSize_) {
       maxVbvUse_ =
-          encoder.rc_max_rate ? std::clamp(encoder.rc_max_rate / (bufferSize_ * framesPerSecond_), 1.0 / 3, 1.0) : 1.0;
+          encoder.rc_max_rate
+              ? std::clamp(static_cast<double>(encoder.rc_max_rate) / (bufferSize_ * framesPerSecond_), 1.0 / 3, 1.0)
+              : 1.0;
     }
     lastQuantiser_.fill(5 * FF_QP2LAMBDA);
   }
@@ -157,16 +160,19 @@ class SecondPassSearch {
 
     const int width = static_cast<int>(encoder_.qblur * 4) | 1;
     double expected = 0;
-    bufferIndex_ = bufferSize_ / 2;
+    const int half = bufferSize_ / 2;  // in whole bits, as FFmpeg starts it
+    bufferIndex_ = half;
     for (size_t i = 0; i < count; ++i) {
       double sum = 0;
       double weights = 0;
       for (int j = 0; j < width; ++j) {
         const ptrdiff_t index = static_cast<ptrdiff_t>(i) + j - width / 2;
         if (index < 0 || index >= static_cast<ptrdiff_t>(count) || pictures_[index].type != pictures_[i].type) continue;
-        const double distance = j - width / 2;
+        const int distance = j - width / 2;
         const double weight =
-            encoder_.qblur == 0 ? 1 : std::exp(-distance * distance / (encoder_.qblur * encoder_.qblur));
+            encoder_.qblur == 0
+                ? 1
+                : std::exp(-static_cast<double>(distance * distance) / (encoder_.qblur * encoder_.qblur));
         sum += q[index] * weight;
         weights += weight;
       }
@@ -224,7 +230,7 @@ class SecondPassSearch {
       offset = encoder_.i_quant_offset;
     }
     const auto scale = [&](int lambda) {
-      return std::clamp(static_cast<int>(lambda * factor + offset + 0.5), 1, kLambdaMax);
+      return std::clamp(static_cast<int>(std::trunc(lambda * factor + offset + 0.5)), 1, kLambdaMax);
     };
     const int least = scale(lambdaMin_);
     return {least, std::max(scale(lambdaMax_), least)};
@@ -235,14 +241,15 @@ class SecondPassSearch {
     const auto [least, most] = Range(picture.type);
     if (modulationPeriod_ && number % modulationPeriod_ == 0 && picture.type == AV_PICTURE_TYPE_P) q *= modulation_;
 
-    if (const double size = bufferSize_) {
-      if (minRate_) {
+    if (bufferSize_ != 0) {
+      const double size = bufferSize_;
+      if (minRate_ != 0) {
         const double fill = std::clamp(2 * (size - bufferIndex_) / size, 0.0001, 1.0);
         q *= std::pow(fill, 1 / aggressivity_);
         const double bits = std::max((minRate_ - size + bufferIndex_) * encoder_.rc_min_vbv_overflow_use, 1.0);
         q = std::min(q, picture.QuantiserFor(bits));
       }
-      if (maxRate_) {
+      if (maxRate_ != 0) {
         const double fill = std::clamp(2 * bufferIndex_ / size, 0.0001, 1.0);
         q /= std::pow(fill, 1 / aggressivity_);
         q = std::max(q, picture.QuantiserFor(std::max(bufferIndex_ * maxVbvUse_, 1.0)));
