@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kLambdaMax = 256 * 128 - 1;
 constexpr int kSearchSteps = 40;  // from 2^16 down to 1e-7, halving
+constexpr int kMostBFrames = 16;  // FFmpeg takes as many when asked for more
 
 // As av_clip, in whole bits: where the bounds cross, the lower wins.
 int Clip(int value, int least, int most) { return value < least ? least : value > most ? most : value; }
@@ -79,7 +80,8 @@ std::optional<std::vector<Picture>> ReadPictures(const ff::CodecContext& encoder
   const int columns = (encoder.width + 15) / 16;
   const double macroblocks = static_cast<double>(columns) * rows;
   const size_t lines = std::ranges::count(statistics, ';');
-  std::vector<Picture> pictures(lines + std::max(encoder.max_b_frames, 0), Picture{.otherBits = macroblocks + 10});
+  std::vector<Picture> pictures(lines + std::clamp(encoder.max_b_frames, 0, kMostBFrames),
+                                Picture{.otherBits = macroblocks + 10});
 
   size_t start = 0;
   for (size_t line = 0; line < lines; ++line) {
@@ -301,7 +303,7 @@ bool UsesMpegRateControl(const std::string& statistics) {
 }  // namespace
 
 bool SecondPassMeetsItsRate(const ff::CodecContext& encoder, const std::string& statistics) {
-  // FFmpeg refuses damaged statistics, and a rate equation of the caller's, without harm.
+  // FFmpeg refuses damaged statistics without harm, and a rate equation of the caller's is not foreseen here.
   if (!UsesMpegRateControl(statistics) || HasOwnEquation(encoder)) return true;
   std::optional<std::vector<Picture>> pictures = ReadPictures(encoder, statistics);
   return !pictures || SecondPassSearch(encoder, std::move(*pictures)).Succeeds();

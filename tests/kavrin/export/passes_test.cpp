@@ -94,6 +94,11 @@ TEST_F(Passes, ARateThatNoQuantiserMeetsIsRefused) {
                        .Encode(&output, {.grain = 10}, {.passes = 2}),
                    errUnexpected, testing::StartsWith("Can't open codec for encoding"));
   }
+  // FFmpeg holds back at most 16 B-frames, however many are asked for, and so does the reckoning before it.
+  const std::string greedy = Profile("avi", Video({.codec = "mpeg4", .kbitRate = 10}) + Ext("bframes='1000000000'"));
+  MemoryStream output;
+  EXPECT_REFUSED(Exporter(greedy).Encode(&output, {.grain = 10}, {.passes = 2}), errUnexpected,
+                 testing::StartsWith("Can't open codec for encoding"));
 }
 
 TEST_F(Passes, ASecondPassTakesNoMorePicturesThanTheFirst) {
