@@ -123,9 +123,12 @@ std::optional<CBaseException> CFFAVExporter::EndExport() {
 
   std::optional<CBaseException> failure;
   const IVarneException& record = *GetVarneException();
-  if (ending->sink && !Attempt([&] { ending->sink->Finish(); })) failure.emplace(record);
-  // A header that could not be written leaves no sink, but it may have lost bytes all the same.
-  if (!failure && ending->output && ending->output->LostBytes() && !Attempt(RaiseOutputError)) failure.emplace(record);
+  // Finishing says whether bytes were lost. A header that could not be written leaves no sink to say it.
+  const auto finish = [&] {
+    if (ending->sink) return ending->sink->Finish();
+    if (ending->output && ending->output->LostBytes()) RaiseOutputError();
+  };
+  if (!Attempt(finish)) failure.emplace(record);
 
   ending->pass.reset();
   ending->sink.reset();
