@@ -6,6 +6,9 @@
 //
 // Different streams may be written from different threads, each stream from one thread at a time. No other call on an
 // exporter may overlap with another.
+//
+// After Close the error code is 0 only if the file holds every picture, block, event and packet that a call accepted.
+// A call that cannot take its frame says so on its own return, and what came before it and after it is written.
 #ifndef KAVRIN_EXPORTER_H
 #define KAVRIN_EXPORTER_H
 
@@ -84,7 +87,8 @@ struct IMultiMuxer2 {
   // `frame` is an ICompressedFrame, or else the IRawVideoFrame, IRawAudioFrame or IRawSubTitleFrame that `type` names.
   // Subtitles whose language cannot be recognised give empty cues: true, with errUnsupportedLanguage in the record.
   virtual bool KAVRIN_CALL WriteFrame(uint32_t stream, bool compressed, MediaType type, void* frame) = 0;
-  // Opens the encoders, and on the last pass writes the container's header.
+  // Opens the encoders, and on the last pass writes the container's header. Begun after a first pass that was not
+  // ended, it ends that one first. After the last pass it is refused, and the running pass goes on.
   virtual bool KAVRIN_CALL BeginWriting() = 0;
   // Drains the encoders and writes out everything that is buffered.
   virtual bool KAVRIN_CALL EndWriting() = 0;
@@ -95,9 +99,11 @@ struct IEncodingMuxer {
   virtual bool KAVRIN_CALL SetEncodingPass(uint32_t count) = 0;
   virtual bool KAVRIN_CALL SetEncodingThreads(uint32_t count) = 0;
   virtual bool KAVRIN_CALL BeginWriting() = 0;
-  // Takes any size and pixel format. Null, after the last picture, flushes one picture that the encoder holds back.
+  // Takes any size and pixel format. Null gets out one picture that the encoder holds back, and does nothing once none
+  // is held. A host never needs it: EndWriting, and Close within the last pass, get every held picture out.
   virtual bool KAVRIN_CALL WriteVideoFrame(uint32_t stream, IRawVideoFrame* picture) = 0;
-  // Takes any format, rate and block size. With an "Apple TV" profile the block feeds the next stream as well.
+  // Takes any format, rate and block size. When the output was opened with an "Apple TV" profile, the block feeds the
+  // next stream as well.
   virtual bool KAVRIN_CALL WriteAudio(uint32_t stream, IRawAudioFrame* block) = 0;
   virtual bool KAVRIN_CALL GetStreamStatistics(uint32_t stream, int64_t* bytes, int32_t* elapsedMs) = 0;
   virtual bool KAVRIN_CALL EndWriting() = 0;
@@ -128,11 +134,13 @@ struct IAVExporter {
   virtual const ExporterInfo* KAVRIN_CALL GetExporterInfo() = 0;
   // "IVFWCodecEnum" is the one name offered; any other gives null.
   virtual void* KAVRIN_CALL GetInterface(const char* name) = 0;
-  // Keeps a clone for the next opening. Where "cuda_h264" is not to be had, the clone says "h264".
+  // Keeps a clone for the next opening: an export in progress goes on as it was opened. Where "cuda_h264" is not to be
+  // had, the clone says "h264".
   virtual bool KAVRIN_CALL SetProfile(IProfile* profile) = 0;
   // Always false.
   virtual bool KAVRIN_CALL QueryReserved() = 0;
-  // Closes any export in progress, then creates or empties the file.
+  // Closes any export in progress as Close does, then creates or empties the file. If the export that it closes is
+  // incomplete it opens nothing, and fails with that export's error; Close first to tell the two apart.
   virtual bool KAVRIN_CALL Open(const char* fileName) = 0;
   // The same for a stream, which stays the host's and must live until the export is closed.
   virtual bool KAVRIN_CALL OpenStream(VarneBased::IVarneStream* stream) = 0;
@@ -141,10 +149,13 @@ struct IAVExporter {
   // Each export takes one muxer, once; otherwise these give null.
   virtual IEncodingMuxer* KAVRIN_CALL DoEncode() = 0;
   virtual INoEncodingMuxer* KAVRIN_CALL DoMux() = 0;
-  // Writes the trailer and ends the export. It has no result, so reset the error record before and read it after:
-  // the file is complete only if the code is 0.
+  // Ends the export, in any state. Within the last pass it first does what EndWriting does, and then writes the
+  // trailer. It has no result, so reset the error record before and read it after: the file is complete only if the
+  // code is 0. Closed before the last pass has written its header (after the first of two passes, or after a
+  // BeginWriting that failed) it reports errWrongState, since nothing was written. An export that never called
+  // BeginWriting ends quietly.
   virtual void KAVRIN_CALL Close() = 0;
-  // Closes, and destroys the exporter with all its views.
+  // Closes, and destroys the exporter with all its views. The error record tells how the export ended.
   virtual void KAVRIN_CALL Release() = 0;
   virtual IMultiMuxer2* KAVRIN_CALL DoMultiEncode() = 0;
 };

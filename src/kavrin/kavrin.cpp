@@ -23,6 +23,7 @@ constexpr uint32_t kMaxThreads = 8;
 constexpr const char* kCallDoEncode = "Please call DoEncode before encoding";
 constexpr const char* kCallBeginWriting = "Please call BeginWriting before write any data";
 constexpr const char* kCloseBeforeDoEncode = "Please close the exporter before DoEncode";
+constexpr const char* kIncomplete = "The export ended before its last pass was written";
 
 // Whatever needs a library that is not there is left out, and is then unknown by name.
 void RegisterOwnCodecsAndFormats() {
@@ -48,6 +49,17 @@ void Report(const std::optional<CBaseException>& failure) {
   if (failure) GetVarneException()->Assign(&*failure);
 }
 
+// Runs each step, whatever the one before did, and gives the first failure.
+template <typename... Steps>
+std::optional<CBaseException> RunAll(const Steps&... steps) {
+  std::optional<CBaseException> failure;
+  const auto run = [&](const auto& step) {
+    if (!Attempt(step) && !failure) failure.emplace(*GetVarneException());
+  };
+  (run(steps), ...);
+  return failure;
+}
+
 }  // namespace
 
 const ExporterInfo* CFFAVExporter::GetExporterInfo() {
@@ -65,7 +77,6 @@ void* CFFAVExporter::GetInterface(const char* name) {
 bool CFFAVExporter::SetProfile(IProfile* profile) {
   return Attempt([&] {
     profile_.Reset(&Require(Require(profile).Clone()));
-    appleTv_ = IsAppleTvProfile(*profile_.Get());
     IVideoParam* video = profile_->GetVideoParam();
     if (video && TextOf(video->GetCodec()) == "cuda_h264" && !ProbeCudaEncoder()) video->SetCodec("h264");
   });
@@ -79,18 +90,19 @@ bool CFFAVExporter::OpenStream(IVarneStream* stream) {
   return Attempt([&] { OpenInternal(&Require(stream), std::nullopt); });
 }
 
-// Over the host's stream, or else over a new file.
+// Over the host's stream, or else over a new file. An export that ends here incomplete is refused for, so that the
+// host does not take the new export's success for the old one's.
 void CFFAVExporter::OpenInternal(IVarneStream* hostStream, std::optional<std::string_view> fileName) {
-  const std::optional<CBaseException> earlierFailure = EndExport();
+  if (const std::optional<CBaseException> earlierFailure = EndExport()) throw *earlierFailure;
 
   auto next = std::make_unique<Export>();
   if (fileName) next->ownedStream.Reset(new VarneBased::CFileStream(*fileName, VarneBased::fmCreate));
   if (!profile_) Raise(errWrongState, "Profile has not set");
   next->output.emplace(*profile_.Get(), fileName ? *next->ownedStream.Get() : *hostStream, fileName);
+  next->appleTv = IsAppleTvProfile(*profile_.Get());
 
   export_ = std::move(next);
   state_ = ExporterState::Opened;
-  Report(earlierFailure);
 }
 
 const OutputInfo* CFFAVExporter::GetOutputInfo() {
@@ -121,15 +133,8 @@ std::optional<CBaseException> CFFAVExporter::EndExport() {
   state_ = ExporterState::Closed;
   if (!ending) return std::nullopt;
 
-  std::optional<CBaseException> failure;
+  std::optional<CBaseException> failure = RunAll([&] { ending->Finish(); });
   const IVarneException& record = *GetVarneException();
-  // Finishing says whether bytes were lost. A header that could not be written leaves no sink to say it.
-  const auto finish = [&] {
-    if (ending->sink) return ending->sink->Finish();
-    if (ending->output && ending->output->LostBytes()) RaiseOutputError();
-  };
-  if (!Attempt(finish)) failure.emplace(record);
-
   ending->pass.reset();
   ending->sink.reset();
   ending->output.reset();
@@ -138,6 +143,20 @@ std::optional<CBaseException> CFFAVExporter::EndExport() {
     if (!failure && record.GetCode() != 0) failure.emplace(record);
   }
   return failure;
+}
+
+void CFFAVExporter::Export::Finish() {
+  if (!sink) {
+    // Bytes that a header lost are the first thing that went wrong.
+    if (output && output->LostBytes()) RaiseOutputError();
+    if (writingBegan) Raise(errWrongState, kIncomplete);
+    return;
+  }
+  // The trailer is written even when the last packets could not be: it is what makes the earlier ones playable.
+  const auto drain = [&] {
+    if (!pass->HasEnded()) pass->End();
+  };
+  if (auto failure = RunAll(drain, [&] { sink->Finish(); })) throw *failure;
 }
 
 void CFFAVExporter::Release() {
@@ -187,15 +206,30 @@ bool CFFAVExporter::GetStreamStatistics(uint32_t stream, int64_t* bytes, int32_t
 bool CFFAVExporter::BeginWriting() {
   return Attempt([&] {
     Export& running = Muxing();
-    const VarneBased::CCriticalSectionGuard guard(CFFLibrary::GetLock());
-    running.pass.reset();
     if (running.passesBegun == running.passCount) Raise(errWrongState, kCallDoEncode);
-
-    const PassKind ofTwo = running.passesBegun == 0 ? PassKind::First : PassKind::Second;
-    const PassSettings settings{running.passCount == 1 ? PassKind::Only : ofTwo, threadCount_, running.sink};
-    running.pass.emplace(*running.output, settings);
+    running.writingBegan = true;
+    const VarneBased::CCriticalSectionGuard guard(CFFLibrary::GetLock());
+    StartPass(running);
     ++running.passesBegun;
   });
+}
+
+// The first of two passes is ended first, so that its statistics are whole.
+void CFFAVExporter::StartPass(Export& running) {
+  if (running.pass && !running.pass->HasEnded()) running.pass->End();
+  running.pass.reset();
+
+  const PassKind ofTwo = running.passesBegun == 0 ? PassKind::First : PassKind::Second;
+  CPass& pass = running.pass.emplace(*running.output,
+                                     PassSettings{running.passCount == 1 ? PassKind::Only : ofTwo, threadCount_});
+  if (pass.Kind() == PassKind::First) return;
+  try {
+    // After the encoders have opened, whose extradata the header carries.
+    pass.Connect(running.sink.emplace(*running.output));
+  } catch (...) {
+    running.pass.reset();
+    throw;
+  }
 }
 
 bool CFFAVExporter::EndWriting() {
@@ -217,7 +251,7 @@ bool CFFAVExporter::WriteAudio(uint32_t stream, IRawAudioFrame* block) {
     });
   };
   const bool written = write(stream);
-  return (!appleTv_ || write(size_t{stream} + 1)) && written;
+  return (!(export_ && export_->appleTv) || write(size_t{stream} + 1)) && written;
 }
 
 bool CFFAVExporter::WriteCompressedFrame(uint32_t stream, ICompressedFrame* frame) {

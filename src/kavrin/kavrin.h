@@ -56,10 +56,16 @@ class CFFAVExporter final : public IAVExporter,
     std::optional<CPass> pass;        // the latest, also after its end
     uint32_t passCount = 1;
     uint32_t passesBegun = 0;
+    bool writingBegan = false;  // a BeginWriting was let through, whether or not it then failed
+    bool appleTv = false;       // the sound of stream n feeds stream n + 1 too, as the output was opened with it
+
+    // Gets out what the last pass accepted and writes the trailer, or raises to say that the file is incomplete.
+    void Finish();
   };
 
   void OpenInternal(VarneBased::IVarneStream* hostStream, std::optional<std::string_view> fileName);
   std::optional<CBaseException> EndExport();
+  void StartPass(Export& running);
   CFFAVExporter* StartMuxing(const char* refusal);
 
   Export& Muxing();
@@ -67,7 +73,6 @@ class CFFAVExporter final : public IAVExporter,
   CPass& RunningPass(size_t stream);
 
   VarneBased::CReleaseKeeper<IProfile> profile_;
-  bool appleTv_ = false;
   uint32_t threadCount_ = 1;
   ExporterState state_ = ExporterState::Closed;
   std::unique_ptr<Export> export_;  // null exactly when Closed

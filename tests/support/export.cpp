@@ -136,6 +136,13 @@ Exporter::Exporter(std::string_view profileXml, const Host::Module& module) : ex
   SetProfile(profileXml);
 }
 
+Exporter::~Exporter() {
+  if (!exporter_) return;
+  const Error kept = LastError();
+  exporter_.reset();
+  kept.code ? GetVarneException()->Set(kept.code, kept.message.c_str(), 0, "") : ResetError();
+}
+
 void Exporter::SetProfile(std::string_view xml) {
   Host::Profile profile(xml);
   if (!exporter_->SetProfile(&profile)) throw std::runtime_error(Failed("SetProfile").message());

@@ -37,6 +37,9 @@ struct EncodeOptions {
 class Exporter {
  public:
   explicit Exporter(std::string_view profileXml, const Host::Module& module = Kavrin());
+  Exporter(Exporter&&) = default;
+  // Leaves the error record as the last call left it: releasing an exporter that failed also tells of the failure.
+  ~Exporter();
 
   Quenta::IAVExporter* operator->() const { return exporter_.get(); }
   void SetProfile(std::string_view xml);
@@ -50,6 +53,8 @@ class Exporter {
   // For a test that makes the calls between these two itself.
   testing::AssertionResult Open(const Output& output);
   testing::AssertionResult Close();
+  // Releases the exporter, which may not be used after it. The error record tells how the export ended.
+  void Release() { exporter_.reset(); }
   // One pass's frames, in time order.
   testing::AssertionResult WriteClip(Quenta::IEncodingMuxer& muxer, const Clip& clip);
   testing::AssertionResult WriteClip(Quenta::IMultiMuxer2& muxer, const Clip& clip);

@@ -117,4 +117,12 @@ AudioBlock::AudioBlock(const Sound& sound, int first, int count, SampleFormat fo
   frame_.time = int64_t{first} * Quenta::kTicksPerSecond / sound.sampleRate;
 }
 
+Sound FirstChannels(const Sound& sound, int channels) {
+  Sound part{sound.sampleRate, channels};
+  for (auto frame = sound.samples.begin(); frame != sound.samples.end(); frame += sound.channels) {
+    part.samples.insert(part.samples.end(), frame, frame + channels);
+  }
+  return part;
+}
+
 }  // namespace Testing

@@ -33,6 +33,9 @@ double Snr(const Sound& expected, const Sound& actual, int delay = 0);
 // The delay, of at most `limit` samples either way, at which the two are most alike.
 int FindDelay(const Sound& expected, const Sound& actual, int limit = 4096);
 
+// The first `channels` channels of each sample.
+Sound FirstChannels(const Sound& sound, int channels);
+
 // Part of a sound as a host hands it over, with its time, in a heap block of exactly its size.
 class AudioBlock {
  public:

@@ -25,7 +25,6 @@ Writer& As(CStreamWriter& writer) {
 
 CPass::CPass(COutput& output, const PassSettings& settings) : settings_(settings) {
   for (OutputStream& stream : output.Streams()) writers_.push_back(MakeWriter(output, stream, settings_));
-  if (settings_.kind != PassKind::First) settings_.sink.emplace(output);
 }
 
 CVideoWriter& CPass::Video(size_t stream) const { return As<CVideoWriter>(Stream(stream)); }

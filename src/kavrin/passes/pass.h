@@ -13,6 +13,7 @@ namespace Quenta {
 // closes them; in between, End gets their last packets out.
 class CPass {
  public:
+  // `settings` has no sink yet: a pass that writes is connected to one once the header is written.
   CPass(COutput& output, const PassSettings& settings);
   CPass(const CPass&) = delete;
   CPass& operator=(const CPass&) = delete;
@@ -24,11 +25,14 @@ class CPass {
   CAudioWriter& Audio(size_t stream) const;
   CSubtitleWriter& Subtitles(size_t stream) const;
 
+  PassKind Kind() const { return settings_.kind; }
+  void Connect(CPacketSink& sink) { settings_.sink = &sink; }
+
   void End();
   bool HasEnded() const { return ended_; }
 
  private:
-  const PassSettings settings_;
+  PassSettings settings_;
   std::vector<std::unique_ptr<CStreamWriter>> writers_;
   bool ended_ = false;
 };

@@ -27,7 +27,7 @@ void CStreamWriter::WriteCompressed(ICompressedFrame& frame, Route route) {
 
   statistics_.AddBytes(size);
   statistics_.ReachTicks(dts);
-  if (!pass_.sink) return;
+  if (!Writes()) return;
 
   AVPacket packet = MakePacket(data, static_cast<int>(size), frame.IsKeyFrame());
   packet.pts = ToStreamTime(frame.GetPts(), kTicks);
@@ -59,7 +59,7 @@ int CEncodingWriter::Account(int result) {
 }
 
 void CEncodingWriter::Deliver(int size, bool key) {
-  if (pass_.sink) pass_.sink->Write(MakePacket(output_.Get(), size, key));
+  if (Writes()) pass_.sink->Write(MakePacket(output_.Get(), size, key));
 }
 
 }  // namespace Quenta

@@ -13,8 +13,8 @@ namespace Quenta {
 struct PassSettings {
   PassKind kind;
   uint32_t threadCount;
-  // Empty until the last pass has opened its encoders, so the first pass of two hands nothing over.
-  std::optional<CPacketSink>& sink;
+  // Where a pass other than the first of two hands its packets, from the header on.
+  CPacketSink* sink = nullptr;
 };
 
 // How much of a stream a pass has written. One thread counts, and any may look.
@@ -52,6 +52,8 @@ class CStreamWriter {
 
  protected:
   KavrinLib::AVCodecContext& Codec() const { return stream_.Codec(); }
+  // The first of two passes only gathers statistics, and writes nothing.
+  bool Writes() const { return pass_.kind != PassKind::First; }
   KavrinLib::AVPacket MakePacket(const uint8_t* data, int size, bool key) const;
   int64_t ToStreamTime(int64_t time, KavrinLib::AVRational timeBase) const;
 

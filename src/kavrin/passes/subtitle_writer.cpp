@@ -64,7 +64,7 @@ void CSubtitleWriter::WriteSubtitleFrame(IRawSubTitleFrame& event) {
 void CSubtitleWriter::Encode(const AVSubtitle& subtitle, int32_t timeMs, uint32_t shownAfterMs) {
   const int size = Account(encode_subtitle(Codec(), output_.Bytes(), subtitle));
   statistics_.SetElapsedMs(timeMs);
-  if (!pass_.sink) return;
+  if (!Writes()) return;
 
   AVPacket packet = MakePacket(output_.Get(), size, true);
   packet.dts = ToStreamTime(timeMs, kMilliseconds);

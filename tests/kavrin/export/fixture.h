@@ -1,6 +1,8 @@
 // What the exporter's tests share: a place to write to, and profiles in few words.
 #pragma once
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "support/export.h"
@@ -50,6 +52,29 @@ class ExportTest : public testing::Test {
 
   const TempFolder folder;
   const std::string file = folder / "output";
+};
+
+// While it lives, both the temporary files and the stray ones of this process land in a folder of its own.
+class ScratchSpace {
+ public:
+  ScratchSpace() {
+    if (const char* value = std::getenv("TMPDIR")) oldTemp_ = value;
+    setenv("TMPDIR", folder_.Path().c_str(), 1);
+    std::filesystem::current_path(folder_.Path());
+  }
+
+  ~ScratchSpace() {
+    std::filesystem::current_path(oldCurrent_);
+    oldTemp_ ? setenv("TMPDIR", oldTemp_->c_str(), 1) : unsetenv("TMPDIR");
+  }
+
+  std::vector<std::string> List() const { return folder_.List(); }
+  const std::filesystem::path& Path() const { return folder_.Path(); }
+
+ private:
+  TempFolder folder_;
+  std::filesystem::path oldCurrent_ = std::filesystem::current_path();
+  std::optional<std::string> oldTemp_;
 };
 
 // A test for each row of a table whose rows have a `name`.

@@ -1,33 +1,8 @@
 // One pass and two, one export after another, and the statistics of each.
-#include <cstdlib>
-#include <optional>
-
 #include "fixture.h"
 
 namespace Testing {
 namespace {
-
-// While it lives, both the temporary files and the stray ones of this process land in a folder of its own.
-class ScratchSpace {
- public:
-  ScratchSpace() {
-    if (const char* value = std::getenv("TMPDIR")) oldTemp_ = value;
-    setenv("TMPDIR", folder_.Path().c_str(), 1);
-    std::filesystem::current_path(folder_.Path());
-  }
-
-  ~ScratchSpace() {
-    std::filesystem::current_path(oldCurrent_);
-    oldTemp_ ? setenv("TMPDIR", oldTemp_->c_str(), 1) : unsetenv("TMPDIR");
-  }
-
-  std::vector<std::string> List() const { return folder_.List(); }
-
- private:
-  TempFolder folder_;
-  std::filesystem::path oldCurrent_ = std::filesystem::current_path();
-  std::optional<std::string> oldTemp_;
-};
 
 double KbitRate(const Stream& video, const Clip& clip) {
   return static_cast<double>(video.PayloadBytes()) * 8 / 1000 / clip.Seconds();
@@ -58,7 +33,7 @@ TEST_F(Passes, EachStreamKeepsItsOwnFirstPassStatistics) {
   for (const Stream& video : media.streams) EXPECT_TRUE(ShowsClip(video, clip)) << video.codec;
 }
 
-TEST_F(Passes, TheFirstOfTwoWritesNothingAndMayBeAbandoned) {
+TEST_F(Passes, TheFirstOfTwoWritesNothingAndClosingAfterItSaysSo) {
   const ScratchSpace scratch;
   for (const bool ended : {true, false}) {
     MemoryStream output;
@@ -70,7 +45,9 @@ TEST_F(Passes, TheFirstOfTwoWritesNothingAndMayBeAbandoned) {
     ASSERT_TRUE(Succeeded(!ended || muxer.EndWriting()));
     EXPECT_THAT(scratch.List(), testing::Not(testing::IsEmpty()));
 
-    EXPECT_TRUE(exporter.Close());
+    ResetError();
+    exporter->Close();
+    EXPECT_THAT(LastError(), IsError(errWrongState, "The export ended before its last pass was written"));
     EXPECT_THAT(output.bytes, testing::IsEmpty());
     EXPECT_THAT(scratch.List(), testing::IsEmpty());
   }

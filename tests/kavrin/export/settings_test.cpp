@@ -23,8 +23,10 @@ class Settings : public ExportTest {
   Error RefusalOf(const std::string& profile) {
     exporter_.SetProfile(profile);
     ResetError();
-    if (exporter_.Open(file) && exporter_->DoMultiEncode()->BeginWriting()) return {};
-    return LastError();
+    const bool begun = exporter_.Open(file) && exporter_->DoMultiEncode()->BeginWriting();
+    const Error refusal = begun ? Error{} : LastError();
+    exporter_->Close();
+    return refusal;
   }
 
  private:

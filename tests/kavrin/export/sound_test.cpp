@@ -93,14 +93,6 @@ TEST_F(Sounds, SixChannelsKeepTheirPlaces) {
   }
 }
 
-Sound FirstChannels(const Sound& sound, int channels) {
-  Sound part{sound.sampleRate, channels};
-  for (auto frame = sound.samples.begin(); frame != sound.samples.end(); frame += sound.channels) {
-    part.samples.insert(part.samples.end(), frame, frame + channels);
-  }
-  return part;
-}
-
 TEST_F(Sounds, AnAppleTvProfileAddsAnAc3TrackFedByTheSameCalls) {
   const Clip clip{.sampleRate = 44100};
   const std::string elements = Video({"h264"}) + Audio({"aac", 44100});

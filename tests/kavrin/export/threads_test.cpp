@@ -96,7 +96,10 @@ TEST_F(Threads, ExportersSideBySideMakeWhatEachMakesAlone) {
     // The failures of another thread stay in that thread's record.
     hosts.emplace_back([&] {
       Exporter failing(Profile("avi", Video({"h263"})));
-      for (int i = 0; i < 20; ++i) EXPECT_REFUSED(failing.Encode(file, clip), errUnexpected);
+      for (int i = 0; i < 20; ++i) {
+        EXPECT_REFUSED(failing.Encode(file, clip), errUnexpected);
+        failing->Close();
+      }
     });
   }
   for (size_t i = 0; i < together.size(); ++i) {

@@ -140,6 +140,7 @@ TEST_F(CudaExport, ARunningStreamIsSafeFromOtherThreads) {
   ExpectClipIn(file_, kClip);
 
   // The probe in the midst of that did not cost the second exporter its hardware encoder.
+  (*second)->Close();
   ASSERT_TRUE(second->Encode(file_, kClip));
   ExpectClipIn(file_, kClip);
 }
