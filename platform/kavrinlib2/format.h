@@ -18,7 +18,8 @@ inline constexpr int AV_PKT_FLAG_KEY = 1;
 
 inline constexpr uint32_t AVFMT_GLOBALHEADER = 0x40;
 inline constexpr uint32_t AVFMT_VARIABLE_FPS = 0x400;
-inline constexpr uint32_t AVFMT_EQUAL_DTS = 0x08000000;  // a stream's packets may share a dts
+inline constexpr uint32_t AVFMT_EQUAL_DTS = 0x08000000;   // a stream's packets may share a dts
+inline constexpr uint32_t AVFMT_ONE_STREAM = 0x10000000;  // the file is the bytes of one stream
 
 // Times are in the stream's time base.
 struct AVPacket {
@@ -134,6 +135,12 @@ int write_header(AVFormatContext& context);
 // side data. A dts that fails to advance by a hair is nudged forward; one that is further back is refused. When the
 // muxer or the output refuses a packet that was queued, every later call fails too.
 int interleaved_write_frame(AVFormatContext& context, const AVPacket& packet);
+
+// What interleaved_write_frame does first with a packet that has both times, on a stream whose last packet had
+// `lastDts` (AV_NOPTS_VALUE before the first): it nudges the dts forward, or returns false for a packet that it would
+// refuse. A caller that queues packets of its own learns so before it takes one. A caller's packet without a pts is
+// given its dts as pts.
+bool fit_packet_times(const AVFormatContext& context, int64_t lastDts, AVPacket& packet);
 
 // Writes every queued packet and flushes the output.
 int flush_packets(AVFormatContext& context);

@@ -64,6 +64,11 @@ class BitmapExport : public testing::Test {
 
   void WritePass(Quenta::IMultiMuxer2& muxer) {
     ASSERT_TRUE(Succeeded(muxer.BeginWriting()));
+    for (const int32_t time : strays_) {
+      Host::SubtitleEvent event = cues_[0].Event();
+      event.timeMs = time;
+      EXPECT_REFUSED(muxer.WriteFrame(1, false, MediaType::Subtitle, &event), errBadParam);
+    }
     Picture picture(GreyImage(100, 64, 48));
     for (int ms = 0; ms < 2000; ms += 40) {
       ASSERT_TRUE(Succeeded(muxer.WriteFrame(0, false, MediaType::Video, picture.Get())));
@@ -77,6 +82,7 @@ class BitmapExport : public testing::Test {
   }
 
   const TempFolder folder_;
+  std::vector<int32_t> strays_;  // times of events written before the first picture, which are refused
   std::vector<Cue> cues_ = {{200, 600, Render("Where were you\nlast night?"), 231, 440},
                             {1200, 500, Render("At home.", {.face = kSerif}), 40, 61}};
 };
@@ -181,6 +187,46 @@ TEST_F(BitmapExport, DvbSubtitlesAreShownAndThenCleared) {
       EXPECT_NEAR(cleared.start - shown.start, cues_[i].durationMs / 1000.0, 0.001);
     }
   }
+}
+
+// Such an event would move the whole file by the distance to it, or be hours from its pictures.
+TEST_F(BitmapExport, AnEventThatCannotBePlacedInTimeIsRefusedAndMovesNothing) {
+  strays_ = {Quenta::kNoTimeMs, -1, INT32_MAX - 100};
+  // A DVB event is shown, and then cleared.
+  for (const auto& [format, codec, eventsPerCue] : {std::tuple("lib_matroska", "dvdsub", 1), {"mpegts", "dvbsub", 2}}) {
+    SCOPED_TRACE(format);
+    const MediaFile file = Export(format, codec, 720, 576);
+    EXPECT_LT(file.duration, 3);
+    const auto& events = file.Subtitles().subtitles;
+    ASSERT_EQ(events.size(), eventsPerCue * cues_.size());
+    for (size_t i = 0; i < cues_.size(); ++i) {
+      EXPECT_NEAR(events[eventsPerCue * i].start - file.Video().pictures.at(0).time, cues_[i].startMs / 1000.0, 0.001);
+    }
+  }
+}
+
+// Alone, subtitles wait for nothing, and one that comes too late is refused on its own call.
+TEST_F(BitmapExport, AnEventThatComesTooLateIsRefusedAndTheRestAreWritten) {
+  Exporter exporter(Profile("lib_matroska", SubtitleParam("dvdsub")));
+  ASSERT_TRUE(exporter.Open(folder_ / "film"));
+  Quenta::IMultiMuxer2& muxer = *exporter->DoMultiEncode();
+  ASSERT_TRUE(Succeeded(muxer.BeginWriting()));
+  for (const int32_t time : {500, 2000, 900, 3000}) {
+    Host::SubtitleEvent event = cues_[0].Event();
+    event.timeMs = time;
+    if (time == 900) {
+      EXPECT_REFUSED(muxer.WriteFrame(0, false, MediaType::Subtitle, &event), errIO);
+    } else {
+      EXPECT_TRUE(Succeeded(muxer.WriteFrame(0, false, MediaType::Subtitle, &event))) << time;
+    }
+  }
+  ASSERT_TRUE(Succeeded(muxer.EndWriting()));
+  ASSERT_TRUE(exporter.Close());
+
+  const MediaFile file = ReadMedia(folder_ / "film");
+  std::vector<double> starts;
+  for (const DecodedSubtitle& shown : file.Subtitles().subtitles) starts.push_back(shown.start);
+  EXPECT_THAT(starts, ElementsAre(0.5, 2, 3));
 }
 
 // Bitmap subtitles read into SRT files.

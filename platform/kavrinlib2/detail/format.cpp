@@ -66,7 +66,8 @@ AVFormatContext::~AVFormatContext() = default;
 std::unique_ptr<AVFormatContext> alloc_format_context() { return std::make_unique<AVFormatContext>(); }
 
 AVStream* new_stream(AVFormatContext& context, int id) {
-  if (context.multiplexer || context.streams.size() >= kMaxStreams) return nullptr;
+  const bool oneStream = context.oformat && (context.oformat->flags & AVFMT_ONE_STREAM);
+  if (context.multiplexer || context.streams.size() >= (oneStream ? 1 : kMaxStreams)) return nullptr;
   AVStream& stream = context.streams.emplace_back();
   stream.index = static_cast<int>(context.streams.size()) - 1;
   stream.id = id;

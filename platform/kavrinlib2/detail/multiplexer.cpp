@@ -62,7 +62,31 @@ QueuedPacket FromCaller(const AVStream& stream, const AVPacket& source) {
   return {std::move(packet)};
 }
 
+bool MakeDtsRise(const AVFormatContext& context, int64_t last, AVPacket& packet) {
+  const AVStream& stream = context.streams[packet.stream_index];
+  const int64_t jitter = std::max<int64_t>(rescale_q(kJitterMs, kMilliseconds, stream.time_base), 1);
+
+  if (last != AV_NOPTS_VALUE) {
+    const bool mayRepeat =
+        (context.oformat->flags & AVFMT_EQUAL_DTS) || stream.codec.codec_type == AVMediaType::Subtitle;
+    const int64_t earliest = mayRepeat ? last : last + 1;
+    if (last - packet.dts > jitter) return false;
+    packet.dts = std::max(packet.dts, earliest);
+  }
+  // Nothing can be shown before it is decoded.
+  if (packet.dts - packet.pts > jitter + 1) return false;
+  packet.pts = std::max(packet.pts, packet.dts);
+  return true;
+}
+
 }  // namespace
+
+bool fit_packet_times(const AVFormatContext& context, int64_t lastDts, AVPacket& packet) {
+  if (packet.stream_index < 0 || static_cast<size_t>(packet.stream_index) >= context.streams.size()) return false;
+  const AVRational timeBase = context.streams[packet.stream_index].time_base;
+  return IsPlausible(packet.dts, timeBase) && IsPlausible(packet.pts, timeBase) &&
+         MakeDtsRise(context, lastDts, packet);
+}
 
 Multiplexer::Multiplexer(AVFormatContext& context, std::unique_ptr<Container> container)
     : context_(context),
@@ -106,7 +130,7 @@ bool Multiplexer::Finish() {
 bool Multiplexer::Enqueue(QueuedPacket queued) {
   AVPacket& packet = queued.packet;
   const AVRational timeBase = context_.streams[packet.stream_index].time_base;
-  if (!IsPlausible(packet.dts, timeBase) || !IsPlausible(packet.pts, timeBase) || !MakeDtsRise(packet)) return false;
+  if (!fit_packet_times(context_, lastDts_[packet.stream_index], packet)) return false;
 
   lastDts_[packet.stream_index] = packet.dts;
   if (!started_ && container_->TimeFloor() != Container::Floor::None) {
@@ -115,23 +139,6 @@ bool Multiplexer::Enqueue(QueuedPacket queued) {
   }
   const int64_t time = rescale_q(packet.dts, timeBase, kMicroseconds);
   interleaver_.Push(std::move(queued), time);
-  return true;
-}
-
-bool Multiplexer::MakeDtsRise(AVPacket& packet) const {
-  const AVStream& stream = context_.streams[packet.stream_index];
-  const int64_t jitter = std::max<int64_t>(rescale_q(kJitterMs, kMilliseconds, stream.time_base), 1);
-
-  if (const int64_t last = lastDts_[packet.stream_index]; last != AV_NOPTS_VALUE) {
-    const bool mayRepeat =
-        (context_.oformat->flags & AVFMT_EQUAL_DTS) || stream.codec.codec_type == AVMediaType::Subtitle;
-    const int64_t earliest = mayRepeat ? last : last + 1;
-    if (last - packet.dts > jitter) return false;
-    packet.dts = std::max(packet.dts, earliest);
-  }
-  // Nothing can be shown before it is decoded.
-  if (packet.dts - packet.pts > jitter + 1) return false;
-  packet.pts = std::max(packet.pts, packet.dts);
   return true;
 }
 

@@ -19,7 +19,6 @@ class Multiplexer {
 
  private:
   bool Enqueue(QueuedPacket queued);
-  bool MakeDtsRise(AVPacket& packet) const;
   bool WriteDue(bool all);
   bool IsSound() const;
 

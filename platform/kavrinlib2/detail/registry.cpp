@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "kavrinlib2/detail/feeds.h"
 #include "kavrinlib2/detail/ffmpeg.h"
@@ -49,8 +50,22 @@ void AddBuiltIn(const ff::Codec& codec) {
   };
 }
 
+// FFmpeg's muxers that write the payloads of one stream one after another. Some take a second stream without a word,
+// and mix its bytes in.
+bool WritesOneStream(std::string_view muxer) {
+  static constexpr std::string_view kRaw[] = {
+      "ac3",        "adts",       "adx",   "amr",      "aptx",  "aptx_hd", "avs2",  "avs3",   "cavsvideo", "codec2raw",
+      "data",       "dfpwm",      "dirac", "dnxhd",    "dts",   "eac3",    "g722",  "g723_1", "g726",      "g726le",
+      "gsm",        "h261",       "h263",  "h264",     "hevc",  "ilbc",    "latm",  "m4v",    "mjpeg",     "mlp",
+      "mpeg1video", "mpeg2video", "obu",   "rawvideo", "sbc",   "truehd",  "vc1",   "alaw",   "mulaw",     "vidc",
+      "f64be",      "f64le",      "f32be", "f32le",    "s32be", "s32le",   "s24be", "s24le",  "s16be",     "s16le",
+      "s8",         "u32be",      "u32le", "u24be",    "u24le", "u16be",   "u16le", "u8"};
+  return std::ranges::find(kRaw, muxer) != std::end(kRaw);
+}
+
 void AddBuiltIn(const ::AVOutputFormat& muxer) {
   const uint32_t equalDts = muxer.flags & AVFMT_TS_NONSTRICT ? AVFMT_EQUAL_DTS : 0;
+  const uint32_t oneStream = WritesOneStream(muxer.name) ? AVFMT_ONE_STREAM : 0;
   GetRegistry().builtInFormats.push_back({
       .name = muxer.name,
       .long_name = muxer.long_name,
@@ -58,7 +73,7 @@ void AddBuiltIn(const ::AVOutputFormat& muxer) {
       .extensions = muxer.extensions,
       .audio_codec = ff::FromCodecId(muxer.audio_codec),
       .video_codec = ff::FromCodecId(muxer.video_codec),
-      .flags = (muxer.flags & (AVFMT_GLOBALHEADER | AVFMT_VARIABLE_FPS)) | equalDts,
+      .flags = (muxer.flags & (AVFMT_GLOBALHEADER | AVFMT_VARIABLE_FPS)) | equalDts | oneStream,
   });
 }
 

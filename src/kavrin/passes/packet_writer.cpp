@@ -23,10 +23,15 @@ CFFPacketWriter::CFFPacketWriter(AVFormatContext& context) : context_(context), 
 
 void CFFPacketWriter::WritePacket(const AVPacket& packet) {
   Queue& queue = queues_.at(packet.stream_index);
-  const int64_t time = rescale_q(packet.dts, context_.streams[packet.stream_index].time_base, kMicroseconds);
-  queue.entries.push_back({ClonePacket(packet), time});
+  AVPacket timed = packet;
+  if (timed.pts == AV_NOPTS_VALUE) timed.pts = timed.dts;
+  if (!fit_packet_times(context_, queue.lastDts, timed)) RaiseOutputError();
+  queue.lastDts = timed.dts;
+
+  const int64_t time = rescale_q(timed.dts, context_.streams[timed.stream_index].time_base, kMicroseconds);
+  queue.entries.push_back({ClonePacket(timed), time});
   queue.leftBehind = false;
-  queuedBytes_ += queued_size(packet);
+  queuedBytes_ += queued_size(timed);
   Interleave();
 }
 
@@ -74,14 +79,15 @@ void CFFPacketWriter::WriteBatch(int64_t limit) {
   }
 }
 
-// False when it stopped short of `count`.
+// False when it stopped short of `count`. A packet that fails is not tried again: the output's failures stick, and a
+// retry would only hold back the packets behind it.
 bool CFFPacketWriter::WriteFromQueue(Queue& queue, int count, int64_t limit) {
   for (; count > 0; --count) {
     if (queue.entries.empty() || queue.entries.front().time > limit) return false;
-    const AVPacket& packet = queue.entries.front().packet;
-    WriteOne(packet);
-    queuedBytes_ -= queued_size(packet);
+    const AVPacket packet = std::move(queue.entries.front().packet);
     queue.entries.pop_front();
+    queuedBytes_ -= queued_size(packet);
+    WriteOne(packet);
   }
   return true;
 }

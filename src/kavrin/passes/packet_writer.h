@@ -11,12 +11,13 @@ namespace Quenta {
 //
 // It waits until every stream has something queued, then writes all that lies before the newest time that every stream
 // has reached. Once kMaxQueuedBytes are waiting it goes on without the streams that have nothing. Each operation raises
-// errIO when the library refuses a packet, which then stays at the front of its queue.
+// errIO when a packet is lost.
 class CFFPacketWriter {
  public:
   explicit CFFPacketWriter(KavrinLib::AVFormatContext& context);
 
-  // Queues a copy. The packet must have a dts.
+  // Queues a copy. The packet must have a dts. One that the library would refuse is refused here, before it can hold
+  // back the packets behind it.
   void WritePacket(const KavrinLib::AVPacket& packet);
   void Drain();
 
@@ -30,7 +31,8 @@ class CFFPacketWriter {
     std::deque<Entry> entries;
     bool subtitles = false;
     bool leftBehind = false;
-    int lastIndex = -1;  // the last of its first few packets that the current batch may write
+    int lastIndex = -1;                           // the last of its first few packets that the current batch may write
+    int64_t lastDts = KavrinLib::AV_NOPTS_VALUE;  // of the packet queued last
   };
 
   void Interleave();

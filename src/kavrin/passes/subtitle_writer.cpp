@@ -28,6 +28,13 @@ AVSubtitleRect BorrowRect(const SubtitleRect& source) {
   return rect;
 }
 
+// Both ends of an event are milliseconds from the start of the file. One before it would move every stream, and one
+// without a time would be weeks away.
+void RequirePlaceable(IRawSubTitleFrame& event) {
+  const int64_t start = event.GetPts();
+  if (start < 0 || start + event.GetDuration() > INT32_MAX) Raise(errBadParam, "Bad subtitle time");
+}
+
 AVSubtitle BorrowEvent(IRawSubTitleFrame& event) {
   AVSubtitle subtitle{.end_display_time = event.GetDuration()};
   const int32_t count = event.GetRectCount();
@@ -52,6 +59,7 @@ void CSubtitleWriter::SetDvdHeader(const std::optional<PictureSize>& target) {
 }
 
 void CSubtitleWriter::WriteSubtitleFrame(IRawSubTitleFrame& event) {
+  RequirePlaceable(event);
   const AVSubtitle borrowed = BorrowEvent(event);
   const AVSubtitle* subtitle = scaler_ ? scaler_->ScaleDvdSubtitle(borrowed) : &borrowed;
   if (!subtitle) Raise(errUnexpected, "Scale DVD Subtitle error.");

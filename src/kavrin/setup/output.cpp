@@ -1,5 +1,7 @@
 #include "setup/output.h"
 
+#include <algorithm>
+
 #include "setup/ext_params.h"
 #include "setup/format_presets.h"
 #include "varnebased/exception.h"
@@ -60,6 +62,10 @@ COutput::COutput(IProfile& profile, VarneBased::IVarneStream& target, std::optio
   CStreamBuilder builder(profile, *format_, streams_);
   builder.Build();
   if (streams_.empty()) Raise(errUnexpected, "No streams created, please check the profile");
+  const auto isSubtitle = [](const OutputStream& stream) { return stream.Is(AVMediaType::Subtitle); };
+  if (IsSrt() && !std::ranges::all_of(streams_, isSubtitle)) {
+    Raise(errBadParam, "The SRT format takes subtitle streams only");
+  }
   subtitleTarget_ = builder.SubtitleTarget();
 
   ApplyMuxerPreset(*format_, formatName);

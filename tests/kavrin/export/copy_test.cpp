@@ -127,14 +127,16 @@ TEST_P(Packets, JitterIsNudgedForwardAndLosesNothing) {
   for (const int onTime : {2, 5, 6, 8, 9}) EXPECT_EQ(stream.packets[onTime].dts, times[onTime] * kMs);
 }
 
-TEST_P(Packets, OneThatIsFarBehindIsReported) {
+TEST_P(Packets, OneThatIsFarBehindIsRefusedOnItsOwnAndTheRestIsWritten) {
   Begin(Profile("mov", MultiStream(video + audio)), file);
-  ResetError();
-  // It may wait in a queue first, and fail a later call.
-  const bool allWell = Write(0, 0, 0) && Write(0, 5000 * kMs, 5000 * kMs) && Write(0, 40 * kMs, 40 * kMs) &&
-                       Write(1, 0, 0) && Write(1, 6000 * kMs, 6000 * kMs) && End();
-  EXPECT_FALSE(allWell);
-  EXPECT_THAT(LastError(), IsError(errIO, kNotSaved));
+  for (int i = 0; i < 50; ++i) {
+    const int64_t time = i * 40 * kMs;
+    ASSERT_TRUE(Succeeded(Write(0, time, time, i) && Write(1, time, time, i, 640))) << i;
+    if (i == 25) EXPECT_REFUSED(Write(0, time - 1000 * kMs, time - 1000 * kMs, 99), errIO, kNotSaved);
+  }
+  const MediaFile media = Finish();
+  EXPECT_EQ(Marks(media.Video()), Sequence(50));
+  EXPECT_EQ(media.Audio().PayloadBytes(), 50 * 640);
 }
 
 TEST_P(Packets, OneThatTheMuxerRefusesIsReported) {

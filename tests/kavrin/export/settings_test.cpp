@@ -185,6 +185,27 @@ TEST_F(Settings, WhatCannotBeMadeIsRefusedWithItsReason) {
   EXPECT_EQ(RefusalOf(Profile("avi", Video())).code, 0);
 }
 
+// Rather than a file that holds the wrong bytes.
+TEST_F(Settings, StreamsThatAFormatCannotHoldAreRefusedAtOpen) {
+  const std::pair<std::string, Error> rows[] = {
+      {Profile("rawvideo", Video({"rawvideo"}) + Audio()), {errBadParam, "Can't create stream for the target file"}},
+      {Profile("s16le", Audio(), "Apple TV"), {errBadParam, "Can't create stream for the target file"}},
+      {Profile("h264", MultiStream(VideoParam({"h264"}) + VideoParam({"h264"}))),
+       {errBadParam, "Can't create stream for the target file"}},
+      {Profile("srt", Video() + Audio({"mp2"})), {errBadParam, "The SRT format takes subtitle streams only"}},
+      {Profile("srt", MultiStream("<SubtitleParam SubtitleCodecName='text'/>" + AudioParam())),
+       {errBadParam, "The SRT format takes subtitle streams only"}},
+  };
+  for (const auto& [profile, error] : rows) {
+    SCOPED_TRACE(profile);
+    EXPECT_REFUSED(Exporter(profile).Open(file), error.code, error.message);
+  }
+
+  const Clip clip{.pictures = 5};
+  ASSERT_TRUE(ExportClip(Profile("rawvideo", Video({"rawvideo"})), file, clip));
+  EXPECT_EQ(std::filesystem::file_size(file), 5U * clip.width * clip.height * 3 / 2);
+}
+
 TEST_F(Settings, AbsurdNumbersAreRefused) {
   std::vector<std::string> rows;
   for (const int bad : {0, -1, -1000, INT32_MIN, INT32_MAX}) {
