@@ -138,8 +138,9 @@ struct IRawAudioFrame {
 };
 
 // One rectangle of a subtitle event. Plane 0 is the bitmap: a palette index per pixel, in rows `width` bytes apart.
-// Plane 1 is the palette: 256 words with alpha in bits 24-31, then Y, Cb and Cr. To the codec "text" alone, a colour
-// count of 4 means that plane 1 is four bytes of DVD colour indices instead.
+// Plane 1 is the palette: 256 words with alpha in bits 24-31, then Y, Cb and Cr. With a colour count of 4 it may be
+// shorter, as long as its line size says, and at least four bytes: to the codec "text" alone those four bytes are DVD
+// colour indices.
 struct SubtitleRect {
   int32_t x;
   int32_t y;

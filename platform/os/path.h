@@ -9,6 +9,8 @@
 namespace Os {
 
 inline constexpr std::string_view kSeparators = "/\\";
+// The one that names are joined with, as the system spells them.
+inline constexpr char kSeparator = '/';
 
 // The path as the system and other programs spell it.
 std::string NativePath(std::string_view path);

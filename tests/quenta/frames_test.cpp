@@ -225,9 +225,10 @@ TEST(RawSubTitleFrame, HasTimesAndZeroedRectangles) {
 TEST(RawSubTitleFrame, ACloneOwnsItsWholeBitmapPaletteAndText) {
   struct Case {
     int32_t lineSize, paletteSize, colorCount;
-    size_t bitmapBytes, paletteBytes;  // all that the source has
+    size_t bitmapBytes, paletteBytes;  // all that the source has, as the layout says
   };
-  const Case cases[] = {{5, 1024, 4, 20, 1024}, {8, 4, 4, 29, 16}, {0, 0, 16, 20, 64}, {5, 0, 999, 20, 1024}};
+  const Case cases[] = {{5, 1024, 4, 20, 1024}, {8, 4, 4, 29, 4},      {5, 0, 4, 20, 4},    {5, 16, 4, 20, 16},
+                        {0, 0, 16, 20, 1024},   {5, 0, 999, 20, 1024}, {5, 0, 0, 20, 1024}, {5, 4, 0, 20, 1024}};
   for (const Case& test : cases) {
     SCOPED_TRACE(&test - cases);
     CReleaseKeeper<IRawSubTitleFrame> clone;

@@ -27,7 +27,8 @@ CDvdSubtitleScaler Scaler(std::string_view header, int width, int height) {
 
 TEST(DvdHeader, AMissingTemplateIsAnErrorThatNamesIt) {
   Boundary([] { LoadDvdSubtitleHeaderTemplate(); });
-  EXPECT_THAT(LastError().message, testing::HasSubstr("subpicture.bits"));
+  EXPECT_THAT(LastError().message, testing::HasSubstr("/subpicture.bits"));
+  EXPECT_THAT(LastError().message, testing::Not(testing::HasSubstr("\\")));
 }
 
 TEST(DvdHeader, GetsTheTargetSize) {

@@ -1,6 +1,7 @@
 #include "mkv/mkvmuxer.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,14 +45,24 @@ IMatroskaMuxer* LoadMatroskaMuxer(const AVFormatContext* context) {
   });
 }
 
-bool AddTracks(AVFormatContext& context, IMatroskaMuxer& writer) {
+// The writer gives no reason. Where the description recorded one, that is it: a track without its CodecPrivate would
+// not play.
+[[noreturn]] void RaiseRefusedTrack(const AVStream& stream, const MkvTrackInfo& track) {
+  RaiseRecordedError();
+  const std::string number = std::to_string(stream.index);
+  const std::string_view id = track.codecId ? track.codecId : "";
+  if (id.empty()) Raise(errUnexpected, "The Matroska formats have no codec id for track " + number);
+  Raise(errUnexpected, "The Matroska writer refused track " + number + " (" + std::string(id) + ")");
+}
+
+void AddTracks(AVFormatContext& context, IMatroskaMuxer& writer) {
   std::vector<uint8_t> codecPrivate;
   for (AVStream& stream : context.streams) {
+    ClearError();  // so that what the description records is its own
     const MkvTrackInfo track = DescribeTrack(stream, codecPrivate);
-    if (!writer.AddTrack(&track)) return false;
+    if (!writer.AddTrack(&track)) RaiseRefusedTrack(stream, track);
     set_pts_info(stream, kMilliseconds);
   }
-  return true;
 }
 
 bool AddChapters(const AVFormatContext& context, IMatroskaMuxer& writer) {
@@ -69,7 +80,8 @@ int mkv_write_header(AVFormatContext& context) {
 
   IMatroskaMuxer& writer = *output->writer.Get();
   if (std::string_view(context.oformat->name) == "webm") writer.SetWebM(1);
-  if (!AddTracks(context, writer) || !AddChapters(context, writer) || !writer.WriteHeader()) return -1;
+  AddTracks(context, writer);
+  if (!AddChapters(context, writer) || !writer.WriteHeader()) return -1;
   context.priv_data = std::move(output);
   return 0;
 }

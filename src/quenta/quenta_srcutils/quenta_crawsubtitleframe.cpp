@@ -21,11 +21,15 @@ std::vector<uint8_t> CopyBlock(const uint8_t* source, uint64_t known, uint64_t s
   return block;
 }
 
-// A palette has no lines, so hosts give 0, 4 or its length as its size. The colour count vouches for entries too.
+// The plane is as long as the layout says: a whole palette, or the four colour indices that a colour count of 4 may
+// mean. Only then does the line size tell which, since a palette has no lines.
 std::vector<uint8_t> CopyPalette(const SubtitleRect& rect) {
-  constexpr int32_t kEntryBytes = 4;
-  const uint64_t entries = std::max({rect.colorCount, rect.size[kPalette] / kEntryBytes, 0});
-  return CopyBlock(rect.data[kPalette], entries * kEntryBytes, uint64_t{kPaletteEntries} * kEntryBytes);
+  constexpr uint64_t kPaletteBytes = uint64_t{kPaletteEntries} * 4;
+  constexpr int32_t kColourIndices = 4;
+  const uint64_t known = rect.colorCount == kColourIndices
+                             ? std::clamp<uint64_t>(std::max(rect.size[kPalette], kColourIndices), 0, kPaletteBytes)
+                             : kPaletteBytes;
+  return CopyBlock(rect.data[kPalette], known, kPaletteBytes);
 }
 
 // Empty for a plane that has no bytes.

@@ -40,10 +40,11 @@ TEST(Paths, OnlyTheNameHasAnExtension) {
   }
 }
 
-TEST(Paths, AreJoinedWithOneBackslash) {
-  EXPECT_EQ(include_trailing_backslash(""), "\\");
-  std::string path = "/a/";
-  EXPECT_EQ(combine_path(combine_path(path, "b", true), "c", false), "/a\\b\\c");
+// With the system's own separator, so that the names in messages read as the system's.
+TEST(Paths, AreJoinedWithOneSeparator) {
+  EXPECT_EQ(include_trailing_backslash(""), "/");
+  std::string path = "/a\\";
+  EXPECT_EQ(combine_path(combine_path(path, "b", true), "c", false), "/a/b/c");
 }
 
 class Directories : public testing::Test {
@@ -55,7 +56,7 @@ class Directories : public testing::Test {
     std::vector<std::string> names;
     CFindHandle* search = find_first(root.c_str(), pattern);
     do {
-      EXPECT_THAT(find_get_file_name(search), testing::StartsWith(root + '\\'));
+      EXPECT_THAT(find_get_file_name(search), testing::StartsWith(root + '/'));
       names.push_back(extract_file_name(find_get_file_name(search)) + (find_is_directory(search) ? "/" : ""));
     } while (find_next(search));
     EXPECT_REFUSED(find_next(search), errNoMoreFiles, "find_next error: Win32 error code: 18");
@@ -84,7 +85,7 @@ TEST_F(Directories, AreCreatedWithTheirParents) {
 }
 
 TEST_F(Directories, AreSearchedByPattern) {
-  EXPECT_RAISES(Find("*"), errNotFound, "No file can be found, path = " + root + '\\');
+  EXPECT_RAISES(Find("*"), errNotFound, "No file can be found, path = " + root + '/');
   EXPECT_RAISES(Find(nullptr), errBadPointer, "File path or pattern can't not be null");
 
   for (const char* name : {"b.MKV", "a.mkv", "[c].srt"}) Touch(name);

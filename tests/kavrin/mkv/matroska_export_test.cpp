@@ -164,19 +164,23 @@ TEST_F(MatroskaExport, EqualExportsGiveEqualBytes) {
   EXPECT_TRUE(stream.bytes == ReadFile(file_));
 }
 
-TEST_F(MatroskaExport, ATrackThatIsRefusedFailsTheHeader) {
-  const std::string profiles[] = {
-      Profile("webm", "h264", "vorbis"),
-      Profile("lib_matroska", "rv20", ""),       // its encoder gives no configuration
-      Profile("lib_matroska", "mpeg4", "alac"),  // no id and no WAVE tag
-      MultiStreamProfile("<VideoParam Remux='1' VideoCodecName='h264' Width='64' Height='48' FrameRate='25'/>"),
-      MultiStreamProfile("<SubtitleParam Remux='1' SubtitleCodecName='dvbsub'/>"),
+TEST_F(MatroskaExport, ATrackThatIsRefusedFailsTheHeaderAndSaysWhy) {
+  const std::pair<std::string, std::string> rows[] = {
+      {Profile("webm", "h264", "vorbis"), "The Matroska writer refused track 0 (V_MPEG4/ISO/AVC)"},
+      // Its encoder gives no configuration.
+      {Profile("lib_matroska", "rv20", ""), "The Matroska writer refused track 0 (V_REAL/RV20)"},
+      // No id and no WAVE tag.
+      {Profile("lib_matroska", "mpeg4", "alac"), "errmBadAudioTagsWriteCodecPrivate"},
+      {MultiStreamProfile("<VideoParam Remux='1' VideoCodecName='h264' Width='64' Height='48' FrameRate='25'/>"),
+       "The Matroska writer refused track 0 (V_MPEG4/ISO/AVC)"},
+      {MultiStreamProfile("<SubtitleParam Remux='1' SubtitleCodecName='dvbsub'/>"),
+       "The Matroska formats have no codec id for track 0"},
   };
-  for (const std::string& profile : profiles) {
+  for (const auto& [profile, reason] : rows) {
     SCOPED_TRACE(profile);
     Exporter exporter(profile);
     ASSERT_TRUE(exporter.Open(file_));
-    EXPECT_REFUSED(exporter->DoMultiEncode()->BeginWriting(), errUnexpected, "Can't write the header");
+    EXPECT_REFUSED(exporter->DoMultiEncode()->BeginWriting(), errUnexpected, reason);
   }
 }
 

@@ -46,7 +46,7 @@ std::string change_file_ext(std::string_view path, std::string_view newExt) {
 
 std::string include_trailing_backslash(std::string_view path) {
   if (!path.empty() && Os::NamePart(path).empty()) path.remove_suffix(1);
-  return std::string(path) + '\\';
+  return std::string(path) + Os::kSeparator;
 }
 
 std::string& combine_path(std::string& path, std::string_view name, bool trailingSeparator) {
