@@ -13,6 +13,16 @@
 
 #include "kavrinlib2/detail/encoder.h"
 
+#include <libavcodec/version.h>
+
+// Another libavcodec may search otherwise, or fail otherwise, and the answer below would then be wrong in silence.
+static_assert(LIBAVCODEC_VERSION_MAJOR == 59 && LIBAVCODEC_VERSION_MINOR == 37,
+              "This replays libavcodec 59.37 (FFmpeg 5.1). Before raising the pin here and in its CMakeLists.txt, "
+              "compare init_pass2, get_qscale, get_diff_limited_q, get_qminmax, modify_qscale, ff_vbv_update and the "
+              "statistics that ff_rate_control_init reads, in the new libavcodec/ratecontrol.c, and the default "
+              "rc_buffer_size of ff_mpv_encode_init in mpegvideo_enc.c, with the code below; and try whether a second "
+              "pass that gives up on its rate still frees rc_eq twice.");
+
 namespace KavrinLib {
 namespace {
 
