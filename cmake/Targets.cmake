@@ -1,5 +1,7 @@
-# Everything that ships lands in this one folder, which works from wherever it is copied.
+# Everything that ships lands in this one folder, which works from wherever it is copied, and installs as bin/. The
+# module finds its libraries and data files beside the executable, so whatever ships looks for the rest beside itself.
 set(KAVRIN_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_INSTALL_RPATH $ORIGIN)
 
 # kavrin_library(<name> [SOURCES <file>...] [USES <target>...] [PRIVATE_USES <target>...])
 #
@@ -51,6 +53,9 @@ function(kavrin_module name)
   endif()
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${arg_DIRECTORY} LINK_DEPENDS ${script})
   add_dependencies(${name} include_fence)
+  if(arg_DIRECTORY STREQUAL KAVRIN_BIN_DIR)
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()
 
 # kavrin_test(<name> SOURCES <file>... [USES <target>...] [NEEDS <target>...])
