@@ -36,7 +36,8 @@ endfunction()
 
 # kavrin_module(<name> SOURCES <file>... EXPORTS <symbol>... [USES <target>...] [DIRECTORY <folder>])
 #
-# lib<name>.so, which exports the named C symbols and nothing else. It ships, unless DIRECTORY sends it elsewhere.
+# lib<name>.so, which exports the named C symbols and nothing else. It ships and installs, unless DIRECTORY sends it
+# elsewhere.
 function(kavrin_module name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DIRECTORY" "SOURCES;EXPORTS;USES")
   if(NOT arg_DIRECTORY)
