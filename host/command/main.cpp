@@ -3,7 +3,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <climits>
 #include <iostream>
 #include <thread>
 
@@ -40,7 +39,7 @@ ExitCode Fail(int32_t code, const char* message) {
 
 int main(int argc, char** argv) {
   Host::Options options;
-  options.threads = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
+  options.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
 
   CLI::App command("Writes OUTPUT as the XML file PROFILE describes it.", "kavrin-export");
   command.add_option("PROFILE", options.profile, "The container, and its streams")->required()->type_name("FILE");
@@ -51,7 +50,7 @@ int main(int argc, char** argv) {
   command.add_option("--passes", options.passes, "A second pass meets the bit rate more closely")
       ->check(CLI::Range(1, 2));
   command.add_option("--threads", options.threads, "For each video codec, up to 8; by default one for each core")
-      ->check(CLI::Range(1, INT_MAX).description(""));
+      ->check(CLI::Range(1, kMaxThreads).description(""));
   try {
     command.parse(argc, argv);
     RefuseToOverwrite(options.input, "input", options);
@@ -59,7 +58,6 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return command.exit(error) == 0 ? kComplete : kBadUsage;
   }
-  options.threads = std::min(options.threads, kMaxThreads);
 
   KeepFreedMemory();
   try {

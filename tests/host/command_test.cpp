@@ -33,6 +33,7 @@ TEST_F(CommandTest, BadUsageExitsWith2AndWritesNothing) {
                                             {profile},
                                             {profile, output, "--passes", "3"},
                                             {profile, output, "--threads", "0"},
+                                            {profile, output, "--threads", "9"},
                                             {profile, output, "--input", ""},
                                             {profile, output, "--fast"}};
   for (const std::vector<std::string>& arguments : cases) {
