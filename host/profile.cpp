@@ -1,8 +1,12 @@
 #include "host/profile.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <span>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "host/xml_node.h"
@@ -93,6 +97,102 @@ class Heading final : public Quenta::IFormatParam, public Quenta::IProfileInfo {
   pugi::xml_node root_;
 };
 
+std::string_view Trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Digits alone, of a value no greater than `limit`.
+bool IsMagnitude(std::string_view digits, int base, uint32_t limit) {
+  uint32_t value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [last, error] = std::from_chars(digits.data(), end, value, base);
+  return !digits.empty() && last == end && error == std::errc() && value <= limit;
+}
+
+// Every form that pugixml reads as an integer, but whole and in range: decimal, or hexadecimal after "0x", with a sign.
+bool IsWholeNumber(const char* value) {
+  std::string_view text = Trimmed(value);
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  const bool hexadecimal = text.starts_with("0x") || text.starts_with("0X");
+  if (hexadecimal) text.remove_prefix(2);
+  const uint32_t limit = static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) + (negative ? 1 : 0);
+  return IsMagnitude(text, hexadecimal ? 16 : 10, limit);
+}
+
+// As strtod reads it, whole: "25", "29.97", "2.5e1". A rate that no picture can keep, such as 0 or "inf", is the
+// module's to refuse.
+bool IsNumber(const char* value) {
+  char* end = nullptr;
+  std::strtod(value, &end);
+  return end != value && Trimmed(end).empty();
+}
+
+// "16:9", or the ratio as a number.
+bool IsAspect(const char* value) {
+  const std::string_view ratio(value);
+  const size_t colon = ratio.find(':');
+  if (colon == std::string_view::npos) return IsNumber(value);
+  constexpr uint32_t kLimit = std::numeric_limits<int32_t>::max();
+  return IsMagnitude(Trimmed(ratio.substr(0, colon)), 10, kLimit) &&
+         IsMagnitude(Trimmed(ratio.substr(colon + 1)), 10, kLimit);
+}
+
+struct Form {
+  const char* name;
+  bool (*takes)(const char* value);
+};
+
+constexpr Form kText{"a text", [](const char*) { return true; }};
+constexpr Form kWholeNumber{"a whole number of 32 bits", IsWholeNumber};
+constexpr Form kNumber{"a number", IsNumber};
+constexpr Form kAspect{"an aspect such as 16:9 or 1.85", IsAspect};
+
+struct Setting {
+  std::string_view name;
+  const Form* form;
+};
+
+// What the classes above read, element by element.
+constexpr Setting kProfileSettings[] = {{"name", &kText}, {"format", &kText}};
+constexpr Setting kVideoSettings[] = {{"codec", &kText},
+                                      {"fourcc", &kText},
+                                      {"width", &kWholeNumber},
+                                      {"height", &kWholeNumber},
+                                      {"frameRate", &kNumber},
+                                      {"bitrate", &kWholeNumber},
+                                      {"bitrateTolerance", &kWholeNumber},
+                                      {"aspect", &kAspect}};
+constexpr Setting kAudioSettings[] = {
+    {"codec", &kText}, {"bitrate", &kWholeNumber}, {"sampleRate", &kWholeNumber}, {"channels", &kWholeNumber}};
+
+// "a, b and c"
+std::string Listed(std::span<const Setting> settings) {
+  std::string list;
+  for (const Setting& setting : settings) {
+    if (!list.empty()) list += &setting == &settings.back() ? " and " : ", ";
+    list += setting.name;
+  }
+  return list;
+}
+
+void CheckElement(pugi::xml_node element, std::span<const Setting> settings) {
+  const std::string where = "the profile's <" + std::string(element.name()) + "> ";
+  for (const pugi::xml_attribute attribute : element.attributes()) {
+    const auto setting = std::ranges::find(settings, std::string_view(attribute.name()), &Setting::name);
+    if (setting == settings.end()) {
+      throw BadProfile(where + "has no attribute " + attribute.name() + "; it has " + Listed(settings));
+    }
+    // An empty value is one that the input supplies.
+    if (*attribute.value() != '\0' && !setting->form->takes(attribute.value())) {
+      throw BadProfile(where + attribute.name() + " is \"" + attribute.value() + "\", not " + setting->form->name);
+    }
+  }
+}
+
 }  // namespace
 
 struct Profile::Params {
@@ -135,6 +235,12 @@ Profile::Profile(const Profile& other) : IProfile(other) {
 Profile::~Profile() = default;
 
 bool Profile::IsMultiStream() const { return Root().child("Ext").attribute("MultiStream").as_int() == 1; }
+
+void Profile::CheckSettings() const {
+  CheckElement(Root(), kProfileSettings);
+  CheckElement(Root().child("Video"), kVideoSettings);
+  CheckElement(Root().child("Audio"), kAudioSettings);
+}
 
 void Profile::Release() { delete this; }
 

@@ -15,11 +15,17 @@
 #include <filesystem>
 #include <memory>
 #include <pugixml.hpp>
+#include <stdexcept>
 #include <string_view>
 
 #include "kavrin/profile.h"
 
 namespace Host {
+
+// A profile that says what this host cannot read.
+struct BadProfile : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
 
 class Profile final : public Quenta::IProfile {
  public:
@@ -34,6 +40,10 @@ class Profile final : public Quenta::IProfile {
   // The <Profile> element. A change to an attribute shows through the interfaces at once.
   pugi::xml_node Root() const { return document_.child("Profile"); }
   bool IsMultiStream() const;
+  // Throws BadProfile for an attribute of Profile, Video or Audio other than those above, or a value that is not of
+  // its attribute's kind: a whole number, a number of frames per second, an aspect. An empty value is taken; the input
+  // fills it in. Ext and what lies below it are the module's to read.
+  void CheckSettings() const;
 
   // For clones only.
   void KAVRIN_CALL Release() override;

@@ -50,8 +50,9 @@ void RunPass(int number, const Options& options, Source& source, const std::vect
 }  // namespace
 
 void Export(const Options& options) {
-  const Module module(ProgramFolder() / "libkavrin.so");
   Profile profile = Profile::FromFile(options.profile);
+  profile.CheckSettings();
+  const Module module(ProgramFolder() / "libkavrin.so");
   std::unique_ptr<Source> source = OpenSource(options);
   std::vector<Track> tracks = MatchTracks(profile, *source);
 

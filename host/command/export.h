@@ -12,7 +12,8 @@ struct Options {
   int threads = 1;
 };
 
-// Returns only when the file is complete.
+// Returns only when the file is complete. A profile that asks for what the host cannot read is a BadProfile, before
+// anything is written.
 void Export(const Options& options);
 
 }  // namespace Host

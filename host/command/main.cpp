@@ -8,6 +8,7 @@
 
 #include "host/command/export.h"
 #include "host/command/failure.h"
+#include "host/profile.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
   try {
     Host::Export(options);
     return kComplete;
+  } catch (const Host::BadProfile& error) {
+    std::cerr << "kavrin-export: " << error.what() << '\n';
+    return kBadUsage;
   } catch (const Host::Failure& failure) {
     return Fail(failure.code, failure.what());
   } catch (const std::exception& error) {

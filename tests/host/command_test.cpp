@@ -42,6 +42,65 @@ TEST_F(CommandTest, BadUsageExitsWith2AndWritesNothing) {
   EXPECT_THAT(folder_.List(), testing::IsEmpty());
 }
 
+// A setting that the host cannot read must not give way to a default in silence.
+TEST_F(CommandTest, RefusesASettingThatIsNoNumberOrHasNoPlaceInTheProfile) {
+  const struct {
+    std::string profile, error;
+  } cases[] = {
+      {R"(<Profile format="avi"><Video codec="mpeg4" bitrate="fast"/></Profile>)",
+       R"(the profile's <Video> bitrate is "fast", not a whole number of 32 bits)"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" width="160.5"/></Profile>)", "<Video> width"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" height="4294967386"/></Profile>)", "<Video> height"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" bitrateTolerance="0x"/></Profile>)", "<Video> bitrateTolerance"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" frameRate="30000/1001"/></Profile>)",
+       R"(<Video> frameRate is "30000/1001", not a number)"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" aspect="16/9"/></Profile>)",
+       R"(<Video> aspect is "16/9", not an aspect such as 16:9 or 1.85)"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" aspect="16:9:1"/></Profile>)", "<Video> aspect"},
+      {R"(<Profile format="avi"><Audio codec="mp3" sampleRate="48k"/></Profile>)", "<Audio> sampleRate"},
+      {R"(<Profile format="avi"><Audio codec="mp3" channels="two"/></Profile>)", "<Audio> channels"},
+      {R"(<Profile format="avi"><Audio codec="mp3" bitrate="128 kbit/s"/></Profile>)", "<Audio> bitrate"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" bitRate="100"/></Profile>)",
+       "the profile's <Video> has no attribute bitRate; it has codec, fourcc, width, height, frameRate, bitrate, "
+       "bitrateTolerance and aspect"},
+      {R"(<Profile format="avi"><Audio codec="mp3" channel="1"/></Profile>)", "<Audio> has no attribute channel;"},
+      {R"(<Profile format="avi" remux="1"><Video codec="mpeg4"/></Profile>)",
+       "the profile's <Profile> has no attribute remux; it has name and format"},
+  };
+  for (const auto& each : cases) {
+    const CommandResult result = Export({WriteProfile(each.profile), folder_ / "out.avi"});
+    EXPECT_EQ(result.exitCode, 2) << each.profile;
+    EXPECT_THAT(result.err, testing::StartsWith("kavrin-export: the profile's <")) << each.profile;
+    EXPECT_THAT(result.err, HasSubstr(each.error)) << each.profile;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "out.avi"));
+}
+
+// The forms that a reader of XML numbers takes, an empty value for one that the input supplies, and any key of Ext.
+TEST_F(CommandTest, TakesEveryFormOfNumberThatItReadsAndLeavesExtToTheModule) {
+  const std::string profile = WriteProfile(R"(<Profile name="Forms" format="mp4">
+      <Video codec="h264" fourcc="" width=" 0xA0 " height="+90" frameRate="29.97" bitrate="-1" bitrateTolerance=""
+             aspect="2:1"/>
+      <Audio codec="aac" bitrate="96000" sampleRate="32000" channels="1"/>
+      <Ext gop="25" anyKey="any text"><Below anything="goes"/></Ext>
+    </Profile>)");
+  const CommandResult result = Export({profile, folder_ / "out.mp4"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  const MediaFile file = ReadMedia(folder_ / "out.mp4", Depth::Packets);
+  EXPECT_EQ(file.Video().width, 160);
+  EXPECT_EQ(file.Video().height, 90);
+  EXPECT_NEAR(file.Video().frameRate, 30000.0 / 1001, 1e-6);
+  EXPECT_EQ(file.Video().sampleAspect, std::pair(9, 8)) << "2:1 at 160x90";
+  EXPECT_EQ(file.Audio().sound.sampleRate, 32000);
+  EXPECT_EQ(file.Audio().sound.channels, 1);
+
+  const std::string decimal =
+      WriteProfile(R"(<Profile format="mp4"><Video codec="h264" width="160" height="90" aspect="1.5"/></Profile>)");
+  ASSERT_EQ(Export({decimal, folder_ / "decimal.mp4"}).exitCode, 0);
+  EXPECT_EQ(ReadMedia(folder_ / "decimal.mp4", Depth::Packets).Video().sampleAspect, std::pair(27, 32));
+}
+
 TEST_F(CommandTest, RefusesToWriteOverItsInputByAnyName) {
   const std::string input = MakeFilm("in.mp4", "");
   const Bytes before = ReadFile(input);
