@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "host/command/failure.h"
 #include "host/command/feed.h"
 #include "host/command/origin.h"
 #include "host/command/report.h"
@@ -47,6 +48,21 @@ void RunPass(int number, const Options& options, Source& source, const std::vect
   output.EndPass();
 }
 
+// The module's message says what kind of name it did not know; the host adds which one it was.
+Output OpenOutput(const Module& module, Profile& profile, std::span<const Track> tracks, const Options& options) {
+  try {
+    return Output(module, profile, options.output, options.passes, options.threads);
+  } catch (Failure& failure) {
+    const std::string_view message = failure.what();
+    if (message == "Unknown output file format") {
+      failure.note =
+          "the unknown output file format is \"" + std::string(profile.GetFormatParam()->GetFormatName()) + "\"";
+    }
+    if (message == "Unknown codec") failure.note = DescribeUnknownCodec(tracks);
+    throw;
+  }
+}
+
 }  // namespace
 
 void Export(const Options& options) {
@@ -56,7 +72,7 @@ void Export(const Options& options) {
   std::unique_ptr<Source> source = OpenSource(options);
   std::vector<Track> tracks = MatchTracks(profile, *source);
 
-  Output output(module, profile, options.output, options.passes, options.threads);
+  Output output = OpenOutput(module, profile, tracks, options);
   for (int pass = 1; pass <= options.passes; ++pass) {
     // Each pass must see the same frames, which opening afresh promises and seeking does not.
     if (pass > 1) {

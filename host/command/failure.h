@@ -12,6 +12,8 @@ struct Failure : std::runtime_error {
   Failure(int32_t errorCode, const std::string& message) : std::runtime_error(message), code(errorCode) {}
 
   int32_t code;
+  // The host's own word on it, such as which name of the profile the module did not know; may be empty.
+  std::string note;
 };
 
 }  // namespace Host

@@ -31,8 +31,9 @@ void KeepFreedMemory() {
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
 
-ExitCode Fail(int32_t code, const char* message) {
+ExitCode Fail(int32_t code, const char* message, const std::string& note = "") {
   std::cerr << "kavrin-export: error " << code << ": " << message << '\n';
+  if (!note.empty()) std::cerr << "kavrin-export: " << note << '\n';
   return kFailed;
 }
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     std::cerr << "kavrin-export: " << error.what() << '\n';
     return kBadUsage;
   } catch (const Host::Failure& failure) {
-    return Fail(failure.code, failure.what());
+    return Fail(failure.code, failure.what(), failure.note);
   } catch (const std::exception& error) {
     return Fail(errStdException, error.what());
   }

@@ -78,6 +78,8 @@ class Matcher {
         words_(profile.IsMultiStream() ? kMultiStream : kSingleStream),
         appleTv_(std::string_view(profile.GetProfileInfo()->GetName()).find("Apple TV") != std::string_view::npos),
         copyAll_(profile.Root().child("Ext").attribute("remux").as_int() == 1) {
+    codecs_[AVMEDIA_TYPE_VIDEO] = profile.Root().child(kSingleStream.video).attribute(kSingleStream.videoCodec).value();
+    codecs_[AVMEDIA_TYPE_AUDIO] = profile.Root().child(kSingleStream.audio).attribute(kSingleStream.audioCodec).value();
     if (profile.IsMultiStream()) {
       for (pugi::xml_node element : profile.Root().child("Ext").child("StreamParams")) {
         Match(element, element.attribute("Remux").as_int() != 0);
@@ -93,9 +95,23 @@ class Matcher {
   void Match(pugi::xml_node element, bool copied) {
     const std::string_view name = element.name();
     if (name.empty()) return;
+    const size_t first = tracks.size();
     if (name == words_.video) MatchVideo(element, copied);
     if (name == words_.audio) MatchAudio(element, copied);
     if (name == words_.subtitle) MatchSubtitles(element, copied);
+    if (tracks.size() > first) NameCodec(tracks[first], element);
+  }
+
+  // A multi-stream record without a name leaves in place the one that the exporter last read for that kind.
+  void NameCodec(Track& track, pugi::xml_node element) {
+    const AVMediaType kind = track.input->codecpar->codec_type;
+    const char* attribute = kind == AVMEDIA_TYPE_VIDEO   ? words_.videoCodec
+                            : kind == AVMEDIA_TYPE_AUDIO ? words_.audioCodec
+                                                         : words_.subtitleCodec;
+    if (const pugi::xml_attribute name = element.attribute(attribute); name || kind == AVMEDIA_TYPE_SUBTITLE) {
+      codecs_[kind] = name.value();
+    }
+    track.codec = codecs_[kind];
   }
 
   void MatchVideo(pugi::xml_node element, bool copied) {
@@ -132,10 +148,11 @@ class Matcher {
       throw Failure(errBadParam, "The input has no AC-3 to copy into the second track of an Apple TV profile");
     }
     Add(input, copyAll_);
+    tracks.back().codec = "ac3";
   }
 
   AVStream& Add(AVStream& input, bool copied) {
-    tracks.push_back({static_cast<uint32_t>(tracks.size()), &input, copied});
+    tracks.push_back({static_cast<uint32_t>(tracks.size()), &input, copied, ""});
     return input;
   }
 
@@ -154,6 +171,7 @@ class Matcher {
   bool appleTv_;
   bool copyAll_;
   std::map<AVMediaType, int> taken_;
+  std::map<AVMediaType, std::string> codecs_;
 };
 
 }  // namespace
@@ -164,6 +182,30 @@ std::vector<AVStream*> InputsOf(std::span<const Track> tracks) {
   std::vector<AVStream*> inputs(tracks.size());
   std::ranges::transform(tracks, inputs.begin(), &Track::input);
   return inputs;
+}
+
+std::string DescribeUnknownCodec(std::span<const Track> tracks) {
+  // Any other name may still be a row of the exporter's own table, which a host cannot see. Its "text" encoder is its
+  // own, by OCR, and is missing without the OCR library: FFmpeg's of that name does not stand in for it.
+  const auto isEncoder = [](const Track& track) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(track.codec.c_str());
+    return encoder != nullptr && encoder->type == track.input->codecpar->codec_type && track.codec != "text";
+  };
+  std::vector<const Track*> suspects;
+  for (const Track& track : tracks) {
+    if (!isEncoder(track)) suspects.push_back(&track);
+  }
+  if (suspects.empty()) {
+    for (const Track& track : tracks) suspects.push_back(&track);
+  }
+
+  std::string text = suspects.size() > 1 ? "the unknown codec is one of " : "the unknown codec is ";
+  for (const Track* track : suspects) {
+    if (track != suspects.front()) text += track == suspects.back() ? " and " : ", ";
+    text += "\"" + track->codec + "\" for stream " + std::to_string(track->number) + " (" +
+            av_get_media_type_string(track->input->codecpar->codec_type) + ")";
+  }
+  return text;
 }
 
 }  // namespace Host

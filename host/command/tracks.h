@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/command/source.h"
@@ -13,6 +14,7 @@ struct Track {
   uint32_t number;  // in the output
   AVStream* input;
   bool copied;
+  std::string codec;  // the name by which the exporter looks up its encoder
 };
 
 // The streams that the exporter will make of the profile, in its order. The n-th of a kind is fed by the source's n-th
@@ -20,5 +22,9 @@ struct Track {
 std::vector<Track> MatchTracks(Profile& profile, Source& source);
 
 std::vector<AVStream*> InputsOf(std::span<const Track> tracks);
+
+// Which track's codec it is that the exporter did not know, or which it may be: it knows every name of an FFmpeg
+// encoder of the track's kind.
+std::string DescribeUnknownCodec(std::span<const Track> tracks);
 
 }  // namespace Host

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 #include "inputs.h"
 #include "support/likeness.h"
 
@@ -132,6 +134,53 @@ TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
     EXPECT_EQ(result.exitCode, 1) << each.error;
     EXPECT_THAT(result.err, HasSubstr(each.error));
   }
+}
+
+// The module's line stays as it is, and the host's own line after it says which name of the profile that was.
+TEST_F(CommandTest, NamesTheCodecOrFormatThatTheModuleDoesNotKnow) {
+  const std::string unknownCodec = "kavrin-export: error 10021010: Unknown codec\nkavrin-export: the unknown codec is ";
+  const struct {
+    std::string profile, error;
+  } cases[] = {
+      {R"(<Profile format="nope"><Video codec="mpeg4"/></Profile>)",
+       "kavrin-export: error 10021010: Unknown output file format\n"
+       "kavrin-export: the unknown output file format is \"nope\"\n"},
+      {R"(<Profile format="avi"><Video codec="mpeg4x"/><Audio codec="pcm_s16le"/></Profile>)",
+       unknownCodec + R"("mpeg4x" for stream 0 (video))" + "\n"},
+      // FFmpeg's encoder of that name makes video.
+      {R"(<Profile format="avi"><Video codec="mpeg4"/><Audio codec="h264"/></Profile>)",
+       unknownCodec + R"("h264" for stream 1 (audio))" + "\n"},
+      // Each may be one that the module knows by its own table.
+      {R"(<Profile format="lib_matroska"><Ext MultiStream="1"><StreamParams>
+            <VideoParam VideoCodecName="mpeg4x"/><AudioParam AudioCodecName="flacx"/></StreamParams></Ext></Profile>)",
+       unknownCodec + R"(one of "mpeg4x" for stream 0 (video) and "flacx" for stream 1 (audio))" + "\n"},
+      // A record without a name keeps the one that the profile had.
+      {R"(<Profile format="lib_matroska"><Ext MultiStream="1"><StreamParams>
+            <VideoParam/><AudioParam AudioCodecName="flac"/></StreamParams></Ext></Profile>)",
+       unknownCodec + R"("" for stream 0 (video))" + "\n"},
+  };
+  for (const auto& each : cases) {
+    const CommandResult result = Export({WriteProfile(each.profile), folder_ / "out"});
+    EXPECT_EQ(result.exitCode, 1) << each.profile;
+    EXPECT_EQ(result.err, each.error) << each.profile;
+  }
+}
+
+// Without the OCR library the exporter has no "text" encoder, whatever FFmpeg has.
+TEST_F(CommandTest, NamesTheOcrCodecWhenItsLibraryIsMissing) {
+  fs::copy(BinDir(), folder_ / "bin");
+  fs::remove(folder_ / "bin/libLumtide.so");
+  std::ofstream(folder_ / "lines.srt") << "1\n00:00:00,100 --> 00:00:00,500\nHello\n";
+  const std::string input = Ffmpeg("-f lavfi -i testsrc2=s=64x48:d=1 -i " + folder_ / "lines.srt", "in.mkv");
+  const std::string profile = WriteProfile(R"(<Profile format="lib_matroska"><Ext MultiStream="1"><StreamParams>
+      <VideoParam VideoCodecName="mpeg4"/><SubtitleParam SubtitleCodecName="text"/></StreamParams></Ext></Profile>)");
+
+  const CommandResult result =
+      RunCommand({folder_ / "bin/kavrin-export", profile, folder_ / "out.mkv", "--input", input});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "kavrin-export: error 10021010: Unknown codec\n"
+            "kavrin-export: the unknown codec is \"text\" for stream 1 (subtitle)\n");
 }
 
 // No picture can keep such a rate, so nothing may be worked out from the time between two of them.
