@@ -1,6 +1,7 @@
 #include "support/export.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,14 +61,17 @@ AssertionResult WriteFrames(Muxer& muxer, const Clip& clip, const std::vector<ui
   return AssertionSuccess();
 }
 
+// Without `finish` the last pass is left running.
 template <typename Muxer>
-AssertionResult EncodePasses(Exporter& exporter, Muxer* muxer, const Clip& clip, const EncodeOptions& options) {
+AssertionResult EncodePasses(Exporter& exporter, Muxer* muxer, const Clip& clip, const EncodeOptions& options,
+                             bool finish = true) {
   if (!muxer) return Failed("Taking the muxer");
   if (!muxer->SetEncodingPass(options.passes)) return Failed("SetEncodingPass");
   if (!muxer->SetEncodingThreads(options.threads)) return Failed("SetEncodingThreads");
   for (uint32_t pass = 0; pass < options.passes; ++pass) {
     if (!muxer->BeginWriting()) return Failed("BeginWriting");
     if (AssertionResult written = exporter.WriteClip(*muxer, clip); !written) return written;
+    if (!finish && pass + 1 == options.passes) return AssertionSuccess();
     if (!muxer->EndWriting()) return Failed("EndWriting");
   }
   return exporter.Close();
@@ -94,16 +98,21 @@ std::vector<QueuedPacket> PacketsInTimeOrder(const MediaFile& source) {
   return queue;
 }
 
+// With a count, only so many packets are written, and the pass is left running.
 template <typename Muxer>
-AssertionResult CopyPackets(Exporter& exporter, Muxer* muxer, const MediaFile& source) {
+AssertionResult CopyPackets(Exporter& exporter, Muxer* muxer, const MediaFile& source,
+                            std::optional<size_t> count = std::nullopt) {
   if (!muxer) return Failed("Taking the muxer");
   for (uint32_t stream = 0; stream < source.streams.size(); ++stream) {
     if (!DescribeCopy(*muxer, stream, source.streams[stream])) return Failed("Describing a stream");
   }
   if (!muxer->BeginWriting()) return Failed("BeginWriting");
-  for (auto& [stream, frame] : PacketsInTimeOrder(source)) {
+  std::vector<QueuedPacket> packets = PacketsInTimeOrder(source);
+  if (count) packets.resize(std::min(*count, packets.size()));
+  for (auto& [stream, frame] : packets) {
     if (!Write(*muxer, stream, source.streams[stream].kind, frame)) return Failed("Writing a packet");
   }
+  if (count) return AssertionSuccess();
   if (!muxer->EndWriting()) return Failed("EndWriting");
   return exporter.Close();
 }
@@ -184,6 +193,18 @@ AssertionResult Exporter::Copy(const Output& output, const MediaFile& source) {
   if (AssertionResult opened = Open(output); !opened) return opened;
   return multiStream_ ? CopyPackets(*this, exporter_->DoMultiEncode(), source)
                       : CopyPackets(*this, exporter_->DoMux(), source);
+}
+
+AssertionResult Exporter::EncodeUnended(const Output& output, const Clip& clip) {
+  if (AssertionResult opened = Open(output); !opened) return opened;
+  return multiStream_ ? EncodePasses(*this, exporter_->DoMultiEncode(), clip, {}, false)
+                      : EncodePasses(*this, exporter_->DoEncode(), clip, {}, false);
+}
+
+AssertionResult Exporter::CopyUnended(const Output& output, const MediaFile& source, size_t count) {
+  if (AssertionResult opened = Open(output); !opened) return opened;
+  return multiStream_ ? CopyPackets(*this, exporter_->DoMultiEncode(), source, count)
+                      : CopyPackets(*this, exporter_->DoMux(), source, count);
 }
 
 std::string CopyProfile(const std::string& format, const MediaFile& source, ProfileMode mode) {

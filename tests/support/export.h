@@ -49,6 +49,9 @@ class Exporter {
   testing::AssertionResult Encode(const Output& output, const Clip& clip, const EncodeOptions& options = {});
   // Stream i gets the packets of the source's stream i. See CopyProfile.
   testing::AssertionResult Copy(const Output& output, const MediaFile& source);
+  // The same, but they stop short of EndWriting, in one pass; the copy after the first `count` packets in time order.
+  testing::AssertionResult EncodeUnended(const Output& output, const Clip& clip);
+  testing::AssertionResult CopyUnended(const Output& output, const MediaFile& source, size_t count);
 
   // For a test that makes the calls between these two itself.
   testing::AssertionResult Open(const Output& output);

@@ -29,33 +29,42 @@ std::vector<Sweep> AllSweeps() {
   return sweeps;
 }
 
+enum class Ending { Close, Open, Release };
+
 class FailingStream : public ExportTable<Sweep> {
  protected:
   void SetUp() override {
-    if (GetParam().road == Road::Encode) return;
-    source = RoundTrip(HeavyProfile("avi"), kHeavyClip);
-    exporter.SetProfile(
-        CopyProfile(GetParam().format, source,
-                    GetParam().road == Road::Mux ? ProfileMode::SingleStream : ProfileMode::MultiStream));
+    if (GetParam().road != Road::Encode) {
+      source = RoundTrip(HeavyProfile("avi"), kHeavyClip);
+      profile = CopyProfile(GetParam().format, source,
+                            GetParam().road == Road::Mux ? ProfileMode::SingleStream : ProfileMode::MultiStream);
+    }
+    exporter.emplace(profile);
   }
 
-  // Stops at the first failure, and closes, as a host would. Once the output has failed, Close says so too.
-  Error Export(MemoryStream& output) {
+  // Stops at the first failure, and ends the export as a host would. Once the output has failed, that says so too.
+  Error Export(MemoryStream& output, Ending ending = Ending::Close) {
     ResetError();
     const testing::AssertionResult done =
-        source.streams.empty() ? exporter.Encode(&output, kHeavyClip) : exporter.Copy(&output, source);
+        source.streams.empty() ? exporter->Encode(&output, kHeavyClip) : exporter->Copy(&output, source);
     const Error error = LastError();
     EXPECT_EQ(done, error.code == 0) << error;
+    if (error.code == 0 || std::string_view(done.message()).starts_with("Close")) return error;
+
     ResetError();
-    exporter->Close();
-    if (error.code != 0 && !std::string_view(done.message()).starts_with("Close")) {
-      EXPECT_THAT(LastError(), IsError(errIO, kNotSaved)) << "closing after: " << done.message();
+    if (ending == Ending::Close) (*exporter)->Close();
+    if (ending == Ending::Open) {
+      EXPECT_FALSE((*exporter)->Open((folder / "next").c_str()));
     }
+    if (ending == Ending::Release) exporter->Release();
+    EXPECT_THAT(LastError(), IsError(errIO, kNotSaved)) << "ending after: " << done.message();
+    if (ending == Ending::Release) exporter.emplace(profile);
     return error;
   }
 
   MediaFile source;
-  Exporter exporter{HeavyProfile(GetParam().format)};
+  std::string profile = HeavyProfile(GetParam().format);
+  std::optional<Exporter> exporter;
 };
 
 INSTANTIATE_TEST_SUITE_P(Export, FailingStream, testing::ValuesIn(AllSweeps()), kRowName);
@@ -69,7 +78,7 @@ TEST_P(FailingStream, EveryFailedWriteOrSeekIsReportedAndTheNextExportIsGood) {
     for (const auto fault : {MemoryStream::Fault::Outright, MemoryStream::Fault::Short}) {
       MemoryStream output;
       output.FailCall(call, fault);
-      const Error error = Export(output);
+      const Error error = Export(output, static_cast<Ending>((call + static_cast<int>(fault)) % 3));
       ASSERT_TRUE(output.failed);
       EXPECT_THAT(error, testing::AnyOf(IsError(errIO, kNotSaved), IsError(errUnexpected, "Can't write the header")))
           << "call " << call << " of " << rehearsal.calls;
@@ -84,6 +93,61 @@ TEST_P(FailingStream, EveryFailedWriteOrSeekIsReportedAndTheNextExportIsGood) {
   const MediaFile media = ReadMedia(file);
   EXPECT_TRUE(ShowsClip(media.Video(), kHeavyClip));
   EXPECT_TRUE(PlaysClip(media.Audio(), kHeavyClip));
+}
+
+// Close, Release and Open each finish the pass that they end, wherever the host stopped writing.
+TEST_P(FailingStream, AnExportEndedAnywhereInAPassHoldsAllThatWasAccepted) {
+  const auto end = [&](Exporter& ending, Ending how) {
+    ResetError();
+    if (how == Ending::Close) ending->Close();
+    if (how == Ending::Release) ending.Release();
+    if (how == Ending::Open) {
+      EXPECT_TRUE(ending->Open((folder / "next").c_str()));
+    }
+    return LastError();
+  };
+  const auto read = [&](const MemoryStream& output) {
+    WriteFile(file, output.bytes);
+    return ReadMedia(file);
+  };
+  const int packets =
+      static_cast<int>(source.streams.empty() ? 0 : source.Video().packets.size() + source.Audio().packets.size());
+  const int points = source.streams.empty() ? kHeavyClip.pictures : packets;
+
+  for (int point = 1; point <= points; ++point) {
+    for (const Ending how : {Ending::Close, Ending::Open, Ending::Release}) {
+      SCOPED_TRACE(testing::Message() << "ended at " << point << " by " << static_cast<int>(how));
+      MemoryStream output;
+      Exporter ending(profile);
+      if (source.streams.empty()) {
+        Clip clip = kHeavyClip;
+        clip.pictures = point;
+        ASSERT_TRUE(ending.EncodeUnended(&output, clip));
+        ASSERT_EQ(end(ending, how).code, 0) << LastError();
+        const MediaFile media = read(output);
+        EXPECT_TRUE(ShowsClip(media.Video(), clip));
+        EXPECT_TRUE(PlaysClip(media.Audio(), clip));
+        continue;
+      }
+      ASSERT_TRUE(ending.CopyUnended(&output, source, point));
+      ASSERT_EQ(end(ending, how).code, 0) << LastError();
+      // The packets go in in time order, so those that were written are the first of each stream.
+      // MP4 leaves out a track that has nothing.
+      const MediaFile media = read(output);
+      int pictures = 0;
+      int sounds = 0;
+      for (const Stream& stream : media.streams) {
+        if (stream.kind == MediaType::Video) {
+          pictures = static_cast<int>(stream.pictures.size());
+          EXPECT_EQ(stream.PictureNumbers(), Sequence(pictures));
+        }
+        if (stream.kind == MediaType::Audio && !stream.sound.samples.empty()) {
+          sounds = stream.sound.Count() / source.Audio().frameSize;
+        }
+      }
+      EXPECT_EQ(pictures + sounds, point) << pictures << " pictures";
+    }
+  }
 }
 
 using LostBytes = ExportTest;
