@@ -20,6 +20,7 @@ inline constexpr uint32_t AVFMT_GLOBALHEADER = 0x40;
 inline constexpr uint32_t AVFMT_VARIABLE_FPS = 0x400;
 inline constexpr uint32_t AVFMT_EQUAL_DTS = 0x08000000;   // a stream's packets may share a dts
 inline constexpr uint32_t AVFMT_ONE_STREAM = 0x10000000;  // the file is the bytes of one stream
+inline constexpr uint32_t AVFMT_EMPTY_CUES = 0x20000000;  // a subtitle packet without bytes is a cue of its own
 
 // Times are in the stream's time base.
 struct AVPacket {

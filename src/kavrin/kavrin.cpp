@@ -10,6 +10,7 @@
 #include "nvidia/cudaencoder.h"
 #include "passes/packet_writer.h"
 #include "setup/ext_params.h"
+#include "subtitileenc/registration.h"
 #include "varnebased/varne_base_streams.h"
 
 namespace Quenta {
@@ -25,12 +26,14 @@ constexpr const char* kCallBeginWriting = "Please call BeginWriting before write
 constexpr const char* kCloseBeforeDoEncode = "Please close the exporter before DoEncode";
 constexpr const char* kIncomplete = "The export ended before its last pass was written";
 
-// Whatever needs a library that is not there is left out, and is then unknown by name.
+// All that the module adds to the codec library, in this order. Whatever needs a library that is not there is left out,
+// and is then unknown by name.
 void RegisterOwnCodecsAndFormats() {
-  RegisterVfwCodecs();
-  RegisterCudaCodec();
-  RegisterMatroskaFormats();
-  RegisterExternalEncoders();
+  RegisterVfwCodecs();         // "vp6", "vp6a", "vp6f", "vfw"
+  RegisterCudaCodec();         // "cuda_h264"
+  RegisterMatroskaFormats();   // "lib_matroska", "webm"
+  RegisterExternalEncoders();  // "wmf_wmv3", "wmf_vc1", "ati_h264"
+  RegisterSubtitleCodecs();    // "text", "srt_varne", "dvdsub_ex"
 }
 
 const CFFLibrary g_ffLibrary(RegisterOwnCodecsAndFormats);

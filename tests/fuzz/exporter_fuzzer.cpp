@@ -1,10 +1,12 @@
 // A host that mostly makes a proper export, and in between makes any call at all with any arguments.
 //
 // Besides what the sanitizers see, it checks that each failure leaves a reason, and that no export that lost bytes
-// closes as if all were well. With KAVRIN_FUZZ_SHOW in the environment it prints each profile.
+// ends as if all were well, whether Close, Open or Release ends it. With KAVRIN_FUZZ_SHOW in the environment it prints
+// each profile.
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "host/module.h"
 #include "host/profile.h"
@@ -59,9 +61,9 @@ class WaywardHost {
   // The step, or now and then any other before it or in its place.
   void Take(Step step) {
     static constexpr Step kSteps[] = {
-        &WaywardHost::SetProfile, &WaywardHost::Open,       &WaywardHost::TakeMuxer,
-        &WaywardHost::SetUp,      &WaywardHost::Write,      &WaywardHost::BeginWriting,
-        &WaywardHost::Close,      &WaywardHost::EndWriting, &WaywardHost::Inquire,
+        &WaywardHost::SetProfile, &WaywardHost::Open,         &WaywardHost::TakeMuxer, &WaywardHost::SetUp,
+        &WaywardHost::Write,      &WaywardHost::BeginWriting, &WaywardHost::Close,     &WaywardHost::EndWriting,
+        &WaywardHost::Inquire,    &WaywardHost::Release,
     };
     while (choose_.OneIn(40)) (this->*choose_.Among(kSteps))();
     if (!choose_.OneIn(128)) (this->*step)();
@@ -83,21 +85,24 @@ class WaywardHost {
     Call(exporter_.get(), &IAVExporter::SetProfile, &profile);
   }
 
+  // It ends the export before, which must then say whether it lost bytes.
   void Open() {
-    output_ = nullptr;
+    Testing::MemoryStream* const ending = std::exchange(output_, nullptr);
     framesTaken_ = 0;
     ended_ = false;
+    bool opened = false;
     if (choose_.OneIn(16)) {
       folder_ = folder_ ? std::move(folder_) : std::make_unique<Testing::TempFolder>();
-      Call(exporter_.get(), &IAVExporter::Open, (*folder_ / "output").c_str());
-      return;
+      opened = Call(exporter_.get(), &IAVExporter::Open, (*folder_ / "output").c_str());
+    } else {
+      output_ = &streams_.emplace_back();
+      output_->capacity = 1 << 24;
+      if (choose_.OneIn(8)) {
+        output_->FailCall(choose_.Between(0, 15), static_cast<Testing::MemoryStream::Fault>(choose_.ConsumeBool()));
+      }
+      opened = Call(exporter_.get(), &IAVExporter::OpenStream, output_);
     }
-    output_ = &streams_.emplace_back();
-    output_->capacity = 1 << 24;
-    if (choose_.OneIn(8)) {
-      output_->FailCall(choose_.Between(0, 15), static_cast<Testing::MemoryStream::Fault>(choose_.ConsumeBool()));
-    }
-    Call(exporter_.get(), &IAVExporter::OpenStream, output_);
+    ExpectToldOfLoss(ending, !opened);
   }
 
   // A muxer stays in use after its export has ended, and beside the others.
@@ -146,11 +151,27 @@ class WaywardHost {
   void Close() {
     GetVarneException()->Reset();
     exporter_->Close();
-    const bool complete = ended_ && GetVarneException()->GetCode() == 0;
-    Expect(!complete || !output_ || !output_->failed, "an export that lost bytes says so");
-    Expect(!output_ || !output_->released, "a host's stream is never released");
-    tally.exports += complete && framesTaken_ > 0;
+    const bool told = GetVarneException()->GetCode() != 0;
+    ExpectToldOfLoss(output_, told);
+    tally.exports += ended_ && !told && framesTaken_ > 0;
     ended_ = false;
+  }
+
+  // The muxers go with the exporter, and a host makes another.
+  void Release() {
+    GetVarneException()->Reset();
+    exporter_.reset();
+    ExpectToldOfLoss(output_, GetVarneException()->GetCode() != 0);
+    exporter_.reset(CreateExporter(0));
+    multi_ = nullptr;
+    encoding_ = nullptr;
+    copying_ = nullptr;
+    ended_ = false;
+  }
+
+  void ExpectToldOfLoss(const Testing::MemoryStream* ending, bool told) {
+    Expect(told || !ending || !ending->failed, "an export that lost bytes says so");
+    Expect(!ending || !ending->released, "a host's stream is never released");
   }
 
   void Inquire() {

@@ -19,7 +19,8 @@ class RegisteredContainer final : public Container {
   bool WriteHeader() override { return context_.oformat->write_header(context_) >= 0; }
 
   bool WritePacket(const QueuedPacket& queued) override {
-    return queued.packet.size == 0 || context_.oformat->write_packet(context_, queued.packet) >= 0;
+    const bool skipped = queued.packet.size == 0 && !(context_.oformat->flags & AVFMT_EMPTY_CUES);
+    return skipped || context_.oformat->write_packet(context_, queued.packet) >= 0;
   }
 
   bool WriteTrailer() override { return context_.oformat->write_trailer(context_) >= 0; }

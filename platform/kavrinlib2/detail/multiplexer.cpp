@@ -98,7 +98,10 @@ bool Multiplexer::Write(const AVPacket& packet) {
   if (!IsSound() || packet.size < 0 || static_cast<size_t>(packet.stream_index) >= lastDts_.size()) return false;
   const AVStream& stream = context_.streams[packet.stream_index];
 
-  if (packet.IsFiller() || (packet.size == 0 && stream.codec.codec_type != AVMediaType::Video)) {
+  const bool keepsEmpty =
+      stream.codec.codec_type == AVMediaType::Video ||
+      (stream.codec.codec_type == AVMediaType::Subtitle && (context_.oformat->flags & AVFMT_EMPTY_CUES));
+  if (packet.IsFiller() || (packet.size == 0 && !keepsEmpty)) {
     interleaver_.Advance(stream.index, rescale_q(packet.dts, stream.time_base, kMicroseconds));
   } else if (packet.dts != AV_NOPTS_VALUE) {
     if (!packet.data || !Enqueue(FromCaller(stream, packet))) return false;

@@ -5,7 +5,6 @@
 #include "encoders/ffvfwencoder.h"
 #include "encoders/ffvp6encoder.h"
 #include "encoders/vfwencoder.h"
-#include "subtitileenc/registration.h"
 #include "varnebased/exception.h"
 
 namespace Quenta {
@@ -32,7 +31,6 @@ void RegisterExternalEncoders() {
   for (const KavrinLib::AVCodec& codec : ExternalCodecs()) {
     if (const CVideoEncoderKeeper probe(LoadExternalEncoder(codec.id)); probe) KavrinLib::register_codec(codec);
   }
-  RegisterSubtitleCodecs();
 }
 
 }  // namespace Quenta

@@ -12,7 +12,7 @@ IVideoEncoderEx* MakeVideoEncoder(const char* name);
 // Registers "vp6", "vp6a", "vp6f" and "vfw", whether or not a compressor is installed.
 void RegisterVfwCodecs();
 
-// Registers those of "wmf_wmv3", "wmf_vc1" and "ati_h264" whose library gives an encoder, then the subtitle codecs.
+// Registers those of "wmf_wmv3", "wmf_vc1" and "ati_h264" whose library gives an encoder.
 void RegisterExternalEncoders();
 
 }  // namespace Quenta

@@ -9,7 +9,7 @@ namespace Quenta {
 using namespace KavrinLib;
 using VarneBased::CCriticalSectionGuard;
 
-CPacketSink::CPacketSink(COutput& output) : format_(output.Format()), srtOutput_(output.IsSrt()) {
+CPacketSink::CPacketSink(COutput& output) : format_(output.Format()) {
   const auto needsNoEncoderPacing = [](const OutputStream& s) { return s.copied || s.Is(AVMediaType::Subtitle); };
   if (std::ranges::all_of(output.Streams(), needsNoEncoderPacing)) packetWriter_.emplace(format_);
   if (write_header(format_) < 0) Raise(errUnexpected, "Can't write the header");
@@ -26,16 +26,8 @@ void CPacketSink::WriteOrdered(const AVPacket& packet) {
   packetWriter_->WritePacket(packet);
 }
 
-void CPacketSink::WriteSubtitle(const AVPacket& packet) {
-  if (!srtOutput_) return WriteOrdered(packet);
-  // Each stream has a file of its own, so there is nothing to interleave.
-  const CCriticalSectionGuard guard(lock_.Get());
-  if (format_.oformat->write_packet(format_, packet) < 0) lostCue_ = true;
-  RequireSound();
-}
-
 void CPacketSink::RequireSound() const {
-  if (lostCue_ || io_failed(*format_.pb)) RaiseOutputError();
+  if (io_failed(*format_.pb)) RaiseOutputError();
 }
 
 void CPacketSink::Flush() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <optional>
 
 #include "passes/packet_writer.h"
@@ -20,7 +19,6 @@ class CPacketSink {
   void Write(const KavrinLib::AVPacket& packet);
   // Through the packet writer, where the export has one.
   void WriteOrdered(const KavrinLib::AVPacket& packet);
-  void WriteSubtitle(const KavrinLib::AVPacket& packet);
 
   // Raises once the output has failed, so that a host learns of it even from a call that would have no packet to write.
   void RequireSound() const;
@@ -31,10 +29,8 @@ class CPacketSink {
 
  private:
   KavrinLib::AVFormatContext& format_;
-  const bool srtOutput_;
   VarneBased::CCriticalSectionKeeper lock_{VarneBased::create_critical_section()};
   std::optional<CFFPacketWriter> packetWriter_;
-  std::atomic<bool> lostCue_ = false;
 };
 
 }  // namespace Quenta

@@ -81,7 +81,7 @@ void CSubtitleWriter::Encode(const AVSubtitle& subtitle, int32_t timeMs, uint32_
   if (Codec().codec_id == CodecID::DvbSubtitle && packet.pts == latestPts_) ++packet.pts;
   latestPts_ = packet.pts;
   packet.convergence_duration = subtitle.end_display_time;
-  pass_.sink->WriteSubtitle(packet);
+  pass_.sink->WriteOrdered(packet);
 }
 
 }  // namespace Quenta

@@ -4,6 +4,7 @@
 
 #include "setup/ext_params.h"
 #include "setup/format_presets.h"
+#include "subtitileenc/srtmuxer.h"
 #include "varnebased/exception.h"
 
 namespace Quenta {
@@ -11,11 +12,9 @@ namespace {
 
 using namespace KavrinLib;
 
-constexpr std::string_view kSrtFormat = "srt_varne";
-
 std::string FormatName(IProfile& profile) {
   const std::string_view name = TextOf(Require(profile.GetFormatParam()).GetFormatName());
-  return std::string(name == "srt" ? kSrtFormat : name);
+  return std::string(name == "srt" ? kSrtFormat.name : name);
 }
 
 void DescribeVideo(const AVCodecContext& codec, StreamInfo& info) {
@@ -73,7 +72,7 @@ COutput::COutput(IProfile& profile, VarneBased::IVarneStream& target, std::optio
   BuildOutputInfo();
 }
 
-bool COutput::IsSrt() const { return format_->oformat->name == kSrtFormat; }
+bool COutput::IsSrt() const { return format_->oformat == &kSrtFormat; }
 
 bool COutput::LostBytes() const { return format_->pb && KavrinLib::io_failed(*format_->pb); }
 
