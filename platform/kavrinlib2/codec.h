@@ -97,6 +97,9 @@ class Setting {
   bool assigned_ = false;
 };
 
+// H.264's quantiser scale ends here, past the 31 of the older codecs.
+inline constexpr int kLargestH264Quantiser = 51;
+
 struct AVCodecContext;
 
 // An encoder. The callbacks are those of a registered codec: each may be absent, and none throws.

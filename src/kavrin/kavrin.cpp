@@ -266,7 +266,7 @@ bool CFFAVExporter::WriteCompressedFrame(uint32_t stream, ICompressedFrame* fram
 
 bool CFFAVExporter::WriteFrame(uint32_t stream, bool compressed, MediaType type, void* frame) {
   return Attempt([&] {
-    if (!frame) Raise(errBadPointer, "Bad pointer");
+    if (!frame) Raise(errBadPointer, kBadPointer);
     if (compressed) {
       RunningPass(stream).Stream(stream).WriteCompressed(*static_cast<ICompressedFrame*>(frame),
                                                          CStreamWriter::Route::Ordered);

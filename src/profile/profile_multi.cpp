@@ -97,7 +97,7 @@ int32_t CMultiProfile::GetStreamCount() { return CountChildren(List(kStreamList)
 bool CMultiProfile::InsertStream(uint32_t index, const ProfileStreamRecord* record) {
   Require(profile_);
   const StreamKind* kind = KindOf(Require(record).type);
-  if (!kind) Raise(errBadParam, "Bad param");
+  if (!kind) Raise(errBadParam, kBadParam);
 
   ITixmlNode& streams = List(kStreamList);
   WriteStream(Require(streams.InsertChild(ChildAt(streams, index), kind->element)), *record);

@@ -22,6 +22,12 @@ class CBaseException final : public CErrorRecord {
   explicit CBaseException(const IVarneException& other) { Assign(&other); }
 };
 
+// The texts of the codes whose reason needs no more words.
+inline constexpr char kBadPointer[] = "Bad pointer";
+inline constexpr char kBadParam[] = "Bad param";
+inline constexpr char kNoMemory[] = "No enough memory";
+inline constexpr char kBufferTooSmall[] = "Dest buffer is not enough";
+
 [[noreturn]] void Raise(int32_t code, std::string_view message, SourceLocation where = SourceLocation::current());
 
 // After a failure value from a lower boundary: lets the recorded error travel on. Returns when there is none.
@@ -35,7 +41,7 @@ inline void ClearError() noexcept { GetVarneException()->Reset(); }
 // What `pointer` points at. Raises "Bad pointer" for null.
 template <typename T>
 T& Require(T* pointer, SourceLocation where = SourceLocation::current()) {
-  if (!pointer) Raise(errBadPointer, "Bad pointer", where);
+  if (!pointer) Raise(errBadPointer, kBadPointer, where);
   return *pointer;
 }
 

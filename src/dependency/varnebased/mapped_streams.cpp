@@ -24,7 +24,7 @@ Result NotOffered(Result failure, SourceLocation where = SourceLocation::current
 
 CShardMemStream::CShardMemStream(std::string_view name, uint32_t size, Mode mode) : size_(size) {
   Boundary([&] {
-    if (name.empty() || size == 0 || (mode != Mode::Create && mode != Mode::Open)) Raise(errBadParam, "Bad param");
+    if (name.empty() || size == 0 || (mode != Mode::Create && mode != Mode::Open)) Raise(errBadParam, kBadParam);
     mode == Mode::Create ? Create(name) : Open(name);
   });
   if (!view_) block_.Release();
@@ -167,7 +167,7 @@ const uint8_t* CFileMapReadOnlyStream::MapView(int64_t offset, uint32_t length, 
 
 bool CFileMapReadOnlyStream::UnmapView(const uint8_t** view) {
   return Boundary(false, [&] {
-    if (!view || !view_ || *view != view_.get()) Raise(errBadPointer, "Bad pointer");
+    if (!view || !view_ || *view != view_.get()) Raise(errBadPointer, kBadPointer);
     view_.reset();
     *view = nullptr;
     return true;

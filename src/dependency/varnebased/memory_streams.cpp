@@ -90,7 +90,7 @@ int32_t CMemoryStream::Write(const void* buffer, uint32_t count) {
     if (Position() < 0) Raise(errBadParam, "Count can't less than zero");
     const int32_t given = transfer_limit(count);
     const int64_t end = Position() + given;
-    if (end == 0) Raise(errBufferTooSmall, "Dest buffer is not enough");
+    if (end == 0) Raise(errBufferTooSmall, kBufferTooSmall);
     const uint8_t* from = &Require(static_cast<const uint8_t*>(buffer));
 
     if (end > capacity_) SetCapacity(end);
@@ -118,7 +118,7 @@ void CMemoryStream::SetCapacity(int64_t capacity) {
   uint8_t* memory = Realloc(capacity);
   if (!memory && capacity != 0) {
     RaiseRecordedError();
-    Raise(errNoMemory, "No enough memory");
+    Raise(errNoMemory, kNoMemory);
   }
   Resize(memory, std::min(Size(), capacity));
   capacity_ = capacity;
@@ -133,7 +133,7 @@ uint8_t* CMemoryStream::Realloc(int64_t& capacity) {
   return Boundary(nullptr, [&]() -> uint8_t* {
     ClearError();
     RequireSize(capacity);
-    if (capacity > kMaxCapacity) Raise(errNoMemory, "No enough memory");
+    if (capacity > kMaxCapacity) Raise(errNoMemory, kNoMemory);
 
     capacity = (capacity + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
     if (capacity == capacity_) return GetMemory();
@@ -142,7 +142,7 @@ uint8_t* CMemoryStream::Realloc(int64_t& capacity) {
       return nullptr;
     }
     void* memory = std::realloc(GetMemory(), static_cast<size_t>(capacity));
-    if (!memory) Raise(errNoMemory, "No enough memory");
+    if (!memory) Raise(errNoMemory, kNoMemory);
     return static_cast<uint8_t*>(memory);
   });
 }

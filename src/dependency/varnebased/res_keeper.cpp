@@ -12,7 +12,7 @@ namespace VarneBased {
 namespace {
 
 uint8_t* Allocated(void* block, SourceLocation where = SourceLocation::current()) {
-  if (!block) Raise(errNoMemory, "No enough memory", where);
+  if (!block) Raise(errNoMemory, kNoMemory, where);
   return static_cast<uint8_t*>(block);
 }
 

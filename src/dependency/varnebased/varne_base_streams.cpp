@@ -35,7 +35,7 @@ std::span<uint8_t> ReadSome(IVarneStream& stream, std::span<uint8_t> buffer) {
 void WriteAll(IVarneStream& stream, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
     const int32_t count = stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (count <= 0) RaiseStreamFailure(errBufferTooSmall, "Dest buffer is not enough");
+    if (count <= 0) RaiseStreamFailure(errBufferTooSmall, kBufferTooSmall);
     bytes = bytes.subspan(std::min<size_t>(count, bytes.size()));
   }
 }

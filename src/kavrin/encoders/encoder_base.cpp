@@ -123,7 +123,7 @@ void CVideoEncoderBase::RequireOpen() const {
 
 void CVideoEncoderBase::AllocateOutput() {
   const uint64_t pixels = uint64_t{input_.width} * input_.height;
-  if (pixels > INT32_MAX / OutputBytesPerPixel()) Raise(errNoMemory, "No enough memory");
+  if (pixels > INT32_MAX / OutputBytesPerPixel()) Raise(errNoMemory, kNoMemory);
   outBuffer_.Alloc(static_cast<uint32_t>(std::max(pixels * OutputBytesPerPixel(), kSmallestOutput)));
 }
 

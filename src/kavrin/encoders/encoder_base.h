@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 
+#include "common/failures.h"
 #include "kavrin/video_encoder.h"
 #include "quenta/quenta.h"
 #include "quenta_srcutils/quenta_ccompressedframe.h"
@@ -12,12 +13,6 @@ namespace Quenta {
 
 using CVideoEncoderKeeper = VarneBased::CReleaseKeeper<IVideoEncoderEx>;
 using CCropPanKeeper = VarneBased::CReleaseKeeper<IRawVideoFrameCropPan>;
-
-inline constexpr char kUnknownCodec[] = "Unknown codec";
-inline constexpr char kBadInputFormat[] = "The input format for the encoder is not supported";
-inline constexpr char kCannotOpen[] = "Can't open codec for encoding";
-inline constexpr char kEncodingFailed[] = "Error when encoding is in process";
-inline constexpr char kBufferTooSmall[] = "Dest buffer is not enough";
 
 inline constexpr int32_t kNotSet = -1;  // a number of VideoEncoderParam that is left to the encoder
 inline constexpr int32_t kDefaultGopSize = 12;

@@ -14,7 +14,6 @@ using VarneBased::CCriticalSectionGuard;
 
 namespace {
 
-constexpr int kLargestH264Quantiser = 51;
 constexpr int kAllowUnofficial = -1;
 
 const AVCodec& FindEncoder(std::string_view spec) {

@@ -8,7 +8,7 @@ namespace Quenta {
 namespace {
 
 int32_t ToWord(int64_t value) {
-  if (!std::in_range<int32_t>(value)) Raise(errBadParam, "Bad param");
+  if (!std::in_range<int32_t>(value)) Raise(errBadParam, kBadParam);
   return static_cast<int32_t>(value);
 }
 

@@ -30,7 +30,7 @@ constexpr std::chrono::seconds kDrainPatience{10};
 void CopyPlane(const AVFrame& picture, size_t plane, int width, int rows, uint8_t* target, ptrdiff_t targetPitch) {
   const uint8_t* source = &Require(picture.data[plane]);
   const ptrdiff_t sourcePitch = picture.linesize[plane];
-  if (std::abs(sourcePitch) < width) Raise(errBadParam, "Bad param");
+  if (std::abs(sourcePitch) < width) Raise(errBadParam, kBadParam);
   for (int row = 0; row < rows; ++row) std::copy_n(source + row * sourcePitch, width, target + row * targetPitch);
 }
 
@@ -39,7 +39,7 @@ NvFrameParams PackPicture(const AVFrame& picture, int width, int height, std::sp
   // The encoder gives the chroma planes half of this pitch, so it has to be even.
   const int64_t pitch = (int64_t{std::max(picture.linesize[0], width)} + 1) / 2 * 2;
   const int64_t lumaSize = pitch * height;
-  if (std::cmp_greater(lumaSize * 3 / 2, buffer.size())) Raise(errBufferTooSmall, "Dest buffer is not enough");
+  if (std::cmp_greater(lumaSize * 3 / 2, buffer.size())) Raise(errBufferTooSmall, kBufferTooSmall);
 
   CopyPlane(picture, 0, width, height, buffer.data(), pitch);
   CopyPlane(picture, 1, width / 2, height / 2, buffer.data() + lumaSize, pitch / 2);
@@ -84,7 +84,7 @@ class CudaEncoderContext : public KavrinLib::PrivateData {
 };
 
 int Publish(const EncodedChunk& chunk, std::span<uint8_t> output, AVFrame& codedFrame) {
-  if (chunk.size() > output.size()) Raise(errBufferTooSmall, "Dest buffer is not enough");
+  if (chunk.size() > output.size()) Raise(errBufferTooSmall, kBufferTooSmall);
   std::copy(chunk.begin(), chunk.end(), output.begin());
   codedFrame.key_frame = IsIdrPicture(chunk);
   codedFrame.pict_type = codedFrame.key_frame ? AVPictureType::Intra : AVPictureType::Predicted;

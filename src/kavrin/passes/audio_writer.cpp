@@ -74,7 +74,7 @@ void CAudioWriter::Drain() {
 // Into the queue. Null stands for the samples that the resampler still holds.
 void CAudioWriter::ConvertAudioFrame(IRawAudioFrame* block) {
   IRawAudioFrame* converted = resampler_->Convert(block);
-  if (resampler_->HasFailed()) Raise(errBadParam, "Bad param");
+  if (resampler_->HasFailed()) Raise(errBadParam, kBadParam);
   if (!converted) return;
 
   uint32_t size = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/failures.h"
 #include "common/fflibrary.h"
 #include "passes/context_dump.h"
 #include "varnebased/exception.h"
@@ -71,7 +72,7 @@ bool CodecLacksThreading(CodecID codec) {
 }
 
 COpenEncoder::COpenEncoder(OutputStream& stream, PassKind pass, uint32_t threadCount) : stream_(stream) {
-  if (!stream.encoder) Raise(errUnexpected, "Unknown codec");
+  if (!stream.encoder) Raise(errUnexpected, kUnknownCodec);
   AVCodecContext& context = stream.Codec();
 
   ApplyPass(stream, pass);
@@ -81,7 +82,7 @@ COpenEncoder::COpenEncoder(OutputStream& stream, PassKind pass, uint32_t threadC
 
   const CCriticalSectionGuard guard(CFFLibrary::GetLock());
   if (!OpenWithFallbacks(context, *stream.encoder)) {
-    Raise(errUnexpected, "Can't open codec for encoding\n" + DumpCodecContext(context));
+    Raise(errUnexpected, kCannotOpen + ("\n" + DumpCodecContext(context)));
   }
   // Left at 0, the resampler takes the usual 5.1, which is what the encoder has chosen as well.
   if (context.channels == 6 && stream.encoder->name == std::string_view("ac3_fixed")) context.channel_layout = 0;

@@ -1,5 +1,6 @@
 #include "passes/stream_writer.h"
 
+#include "common/failures.h"
 #include "varnebased/exception.h"
 
 namespace Quenta {
@@ -23,7 +24,7 @@ void CStreamWriter::WriteCompressed(ICompressedFrame& frame, Route route) {
   const uint32_t size = frame.GetSize();
   const uint8_t* data = frame.GetData();
   if (size > 0) Require(data);
-  if (size > INT32_MAX) Raise(errBadParam, "Bad param");
+  if (size > INT32_MAX) Raise(errBadParam, kBadParam);
 
   statistics_.AddBytes(size);
   statistics_.ReachTicks(dts);
@@ -52,7 +53,7 @@ CEncodingWriter::CEncodingWriter(OutputStream& stream, const PassSettings& pass)
     : CStreamWriter(stream, pass), encoder_(stream, pass.kind, pass.threadCount) {}
 
 int CEncodingWriter::Account(int result) {
-  if (result < 0) Raise(errUnexpected, "Error when encoding is in process");
+  if (result < 0) Raise(errUnexpected, kEncodingFailed);
   statistics_.AddBytes(result);
   encoder_.GatherStatistics();
   return result;

@@ -14,7 +14,7 @@ constexpr uint32_t kDvdOutputSize = 4096 * 4096 / 2 + 65'536;
 
 AVSubtitleRect BorrowRect(const SubtitleRect& source) {
   const auto isSide = [](int32_t length) { return length >= 0 && length <= kMaxPictureSide; };
-  if (!isSide(source.width) || !isSide(source.height)) Raise(errBadParam, "Bad param");
+  if (!isSide(source.width) || !isSide(source.height)) Raise(errBadParam, kBadParam);
   if (source.width > 0 && source.height > 0) {
     Require(source.data[0]);
     Require(source.data[1]);

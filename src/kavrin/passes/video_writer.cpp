@@ -12,7 +12,7 @@ namespace {
 using namespace KavrinLib;
 
 IRawVideoFrame& Usable(IRawVideoFrame* picture) {
-  if (!picture || !QuentaIsPictureUsable(*picture)) Raise(errBadParam, "Bad param");
+  if (!picture || !QuentaIsPictureUsable(*picture)) Raise(errBadParam, kBadParam);
   return *picture;
 }
 

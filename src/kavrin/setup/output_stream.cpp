@@ -1,6 +1,7 @@
 #include "setup/output_stream.h"
 
 #include "common/codec_names.h"
+#include "common/failures.h"
 #include "varnebased/exception.h"
 
 namespace Quenta {
@@ -11,7 +12,7 @@ OutputStream::OutputStream(AVFormatContext& format, AVMediaType kind, std::strin
     : encoderName(name), copied(copy) {
   encoder = find_encoder_by_name(encoderName.c_str());
   const CodecID id = encoder ? encoder->id : GetCodecIdByName(name, encoderName);
-  if (codec_media_type(id) != kind) Raise(errBadParam, "Unknown codec");
+  if (codec_media_type(id) != kind) Raise(errBadParam, kUnknownCodec);
   if (!encoder) encoder = find_encoder(id);
 
   muxed = new_stream(format, static_cast<int>(format.streams.size()));

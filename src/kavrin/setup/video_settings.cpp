@@ -29,7 +29,7 @@ void ApplyCodecDefaults(AVCodecContext& context, const AVCodec* encoder) {
   context.qblur = 0.5F;
   context.me_subpel_quality = 7;
   switch (context.codec_id) {
-    case CodecID::H264: context.qmax = 51; break;
+    case CodecID::H264: context.qmax = kLargestH264Quantiser; break;
     case CodecID::Mpeg2Video: context.max_b_frames = 2; break;
     case CodecID::Mjpeg:
     case CodecID::Ljpeg: context.strict_std_compliance = kUnofficialExtensions; break;

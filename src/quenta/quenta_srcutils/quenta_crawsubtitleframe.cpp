@@ -15,7 +15,7 @@ constexpr size_t kPalette = 1;
 
 // A block of `size` bytes that begins with the `known` bytes of the source.
 std::vector<uint8_t> CopyBlock(const uint8_t* source, uint64_t known, uint64_t size) {
-  if (size > INT32_MAX) Raise(errNoMemory, "No enough memory");
+  if (size > INT32_MAX) Raise(errNoMemory, kNoMemory);
   std::vector<uint8_t> block(size);
   std::copy_n(source, std::min(known, size), block.begin());
   return block;
@@ -36,7 +36,7 @@ std::vector<uint8_t> CopyPalette(const SubtitleRect& rect) {
 std::vector<uint8_t> CopyPlane(const SubtitleRect& rect, size_t plane) {
   if (!rect.data[plane]) return {};
   if (plane == kPalette) return CopyPalette(rect);
-  if (rect.size[plane] < 0) Raise(errBadParam, "Bad param");
+  if (rect.size[plane] < 0) Raise(errBadParam, kBadParam);
 
   const int32_t rowBytes = plane == kBitmap ? rect.width : rect.size[plane];
   if (rowBytes <= 0 || rect.height <= 0) return {};

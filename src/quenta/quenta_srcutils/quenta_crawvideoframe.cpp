@@ -35,7 +35,7 @@ CRawVideoFrame::CRawVideoFrame(const CRawVideoFrame& source) : CVideoFrameBase(s
   uint32_t size = 0;
   for (const PlaneRecord& plane : Planes()) {
     if (!HasPixels(plane)) continue;
-    if (SlotSize(plane) > UINT32_MAX - size) Raise(errNoMemory, "No enough memory");
+    if (SlotSize(plane) > UINT32_MAX - size) Raise(errNoMemory, kNoMemory);
     size += static_cast<uint32_t>(SlotSize(plane));
   }
   if (size == 0) return;
@@ -61,7 +61,7 @@ void CRawVideoFrame::SetUserData(const uint8_t* data, uint32_t size) {
 }
 
 PlaneRecord* CRawVideoFrame::GetPlaneRecord(uint32_t index) {
-  if (index >= Planes().size()) Raise(errBadParam, "Bad param");
+  if (index >= Planes().size()) Raise(errBadParam, kBadParam);
   return &Planes()[index];
 }
 

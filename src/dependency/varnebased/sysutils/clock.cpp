@@ -12,7 +12,7 @@ namespace VarneBased {
 std::string time_to_string(int64_t seconds) {
   constexpr int64_t kStartOf3001 = 32'535'216'000;
   const auto time = seconds >= 0 && seconds < kStartOf3001 ? Os::LocalTime(seconds) : std::nullopt;
-  if (!time) Raise(errBadPointer, "Bad pointer");
+  if (!time) Raise(errBadPointer, kBadPointer);
   return format_string("%d-%02d-%02d %02d:%02d:%02d", 1900 + time->tm_year, time->tm_mon + 1, time->tm_mday,
                        time->tm_hour, time->tm_min, time->tm_sec);
 }

@@ -26,7 +26,7 @@ void CDataQueue::Push(End end, const void* data, uint32_t size) {
     blocks_.insert(end == End::Front ? blocks_.begin() : blocks_.end(), std::move(block));
     total_ += size;
   } catch (const std::bad_alloc&) {
-    Raise(errNoMemory, "No enough memory");
+    Raise(errNoMemory, kNoMemory);
   }
 }
 
