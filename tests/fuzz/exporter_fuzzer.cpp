@@ -152,7 +152,7 @@ class WaywardHost {
     GetVarneException()->Reset();
     exporter_->Close();
     const bool told = GetVarneException()->GetCode() != 0;
-    ExpectToldOfLoss(output_, told);
+    ExpectToldOfLoss(std::exchange(output_, nullptr), told);
     tally.exports += ended_ && !told && framesTaken_ > 0;
     ended_ = false;
   }
@@ -161,7 +161,7 @@ class WaywardHost {
   void Release() {
     GetVarneException()->Reset();
     exporter_.reset();
-    ExpectToldOfLoss(output_, GetVarneException()->GetCode() != 0);
+    ExpectToldOfLoss(std::exchange(output_, nullptr), GetVarneException()->GetCode() != 0);
     exporter_.reset(CreateExporter(0));
     multi_ = nullptr;
     encoding_ = nullptr;
