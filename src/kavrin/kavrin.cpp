@@ -93,8 +93,8 @@ bool CFFAVExporter::OpenStream(IVarneStream* stream) {
   return Attempt([&] { OpenInternal(&Require(stream), std::nullopt); });
 }
 
-// Over the host's stream, or else over a new file. An export that ends here incomplete is refused for, so that the
-// host does not take the new export's success for the old one's.
+// Over the host's stream, or else over a new file. When the export that it ends is incomplete it opens nothing, so that
+// the host cannot take the new export's success for the old one's.
 void CFFAVExporter::OpenInternal(IVarneStream* hostStream, std::optional<std::string_view> fileName) {
   if (const std::optional<CBaseException> earlierFailure = EndExport()) throw *earlierFailure;
 
@@ -157,7 +157,7 @@ void CFFAVExporter::Export::Finish() {
   }
   // The trailer is written even when the last packets could not be: it is what makes the earlier ones playable.
   const auto drain = [&] {
-    if (!pass->HasEnded()) pass->End();
+    if (pass && !pass->HasEnded()) pass->End();
   };
   if (auto failure = RunAll(drain, [&] { sink->Finish(); })) throw *failure;
 }
