@@ -27,7 +27,7 @@ void ReportDecodingError(Source& source, const AVCodecContext& decoder, int erro
 }
 
 DecodingFeed::DecodingFeed(const Track& track, const Pass& pass)
-    : source_(pass.source), decoder_(OpenDecoder(*track.input, pass.threads)) {}
+    : source_(pass.source), decoder_(OpenDecoder(*track.input, kAutomaticThreads)) {}
 
 void DecodingFeed::Decode(const AVPacket* packet) {
   const int sent = avcodec_send_packet(decoder_.get(), packet);

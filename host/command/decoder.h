@@ -4,6 +4,9 @@
 
 namespace Host {
 
+// Lets FFmpeg choose, as the ffmpeg command does: the thread count that a user gives is for the encoders alone.
+constexpr int kAutomaticThreads = 0;
+
 // An open decoder for packets whose times are in ticks.
 AvPtr<AVCodecContext> OpenDecoder(const AVStream& stream, int threads);
 

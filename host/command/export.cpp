@@ -28,7 +28,7 @@ std::unique_ptr<Feed> MakeFeed(const Track& track, const Pass& pass) {
 void RunPass(int number, const Options& options, Source& source, const std::vector<Track>& tracks, Output& output) {
   Timeline timeline(source, InputsOf(tracks), ChooseOrigin(source, tracks, output));
 
-  const Pass pass{source, timeline, output, ProgramFolder(), options.threads, number == 1};
+  const Pass pass{source, timeline, output, ProgramFolder(), number == 1};
   std::vector<std::unique_ptr<Feed>> feeds;
   feeds.reserve(tracks.size());
   for (const Track& track : tracks) feeds.push_back(MakeFeed(track, pass));

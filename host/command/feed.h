@@ -24,7 +24,6 @@ struct Pass {
   Timeline& timeline;
   Output& output;
   std::filesystem::path programFolder;
-  int threads;
   bool first;
 };
 
