@@ -27,16 +27,30 @@ class Job:
     ffmpeg: str  # the same settings, for the ffmpeg command
     threads: int
     time_target: float
-    encodes: bool
+    film: str | None  # the one to encode, or None for a copy of the large file
 
 
+# The films, each a libx264 encoding of a moving, noisy picture, as a camera's would be.
+FILMS = {"720p": "1280x720 yuv420p", "720p 4:4:4": "1280x720 yuv444p", "1080p": "1920x1080 yuv420p"}
+
+DVD_SETTINGS = "-maxrate 10000k -bufsize 1835008 -rc_init_occupancy 1376256 -g 15 -bf 2"
 JOBS = [
     Job("720p to H.264+AAC in MP4, 4 threads", "h264.xml",
-        f"-c:v libx264 -b:v 2500k -g 50 -bf 2 -qmax 51 {VIDEO_SETTINGS} -c:a aac -b:a 128k -f mp4", 4, 1.05, True),
-    Job("720p to 360p, MPEG-4+MP2 in AVI", "mpeg4.xml",
-        f"-s 640x360 -c:v mpeg4 -b:v 1500k -g 12 -bf 0 {VIDEO_SETTINGS} -c:a mp2 -b:a 192k -f avi", 1, 1.05, True),
-    Job("copying to MP4", "copy-mp4.xml", "-c copy -f mp4", 1, 1.05, False),
-    Job("copying to Matroska", "copy-matroska.xml", "-c copy -f matroska", 1, 0.8, False),
+        f"-c:v libx264 -b:v 2500k -g 50 -bf 2 -qmax 51 {VIDEO_SETTINGS} -c:a aac -b:a 128k -f mp4", 4, 1.05, "720p"),
+    Job("1080p to 720p H.264+AAC in MP4, 4 threads", "h264-720p.xml",
+        f"-s 1280x720 -c:v libx264 -b:v 2500k -g 50 -bf 2 -qmax 51 {VIDEO_SETTINGS} -c:a aac -b:a 128k -f mp4",
+        4, 1.0, "1080p"),
+    Job("1080p to DVD, MPEG-2+AC-3, 4 threads", "dvd.xml",
+        f"-s 720x576 -c:v mpeg2video -b:v 6000k {DVD_SETTINGS} {VIDEO_SETTINGS} -c:a ac3_fixed -b:a 192k "
+        "-f dvd -muxrate 10080000 -packetsize 2048", 4, 0.95, "1080p"),
+    Job("720p 4:4:4 to 360p, MPEG-4+MP2 in AVI, 4 threads", "mpeg4.xml",
+        f"-s 640x360 -c:v mpeg4 -b:v 1500k -g 12 -bf 0 {VIDEO_SETTINGS} -c:a mp2 -b:a 192k -f avi", 4, 0.95,
+        "720p 4:4:4"),
+    Job("720p 4:4:4 to 360p, MPEG-4+MP2 in AVI", "mpeg4.xml",
+        f"-s 640x360 -c:v mpeg4 -b:v 1500k -g 12 -bf 0 {VIDEO_SETTINGS} -c:a mp2 -b:a 192k -f avi", 1, 1.05,
+        "720p 4:4:4"),
+    Job("copying to MP4", "copy-mp4.xml", "-c copy -f mp4", 1, 1.05, None),
+    Job("copying to Matroska", "copy-matroska.xml", "-c copy -f matroska", 1, 0.8, None),
 ]
 MEMORY_TARGET = 1.1  # of ffmpeg's when encoding, and of the short export's for the long one
 ONE_CUE_TARGET_MIB = 200
@@ -78,18 +92,20 @@ class Bench:
         self.exporter, self.folder, self.runs, self.quick = exporter, folder, runs, quick
         self.ours, self.theirs = folder / "kavrin.out", folder / "ffmpeg.out"
         self.missed = False
-        self.film = self.make_film(seconds=0.4 if quick else 20)
-        self.large = self.loop("large.mp4", 2 if quick else -(-500_000_000 // self.film.stat().st_size))
+        self.films = {name: self.make_film(name, 0.4 if quick else 20) for name in FILMS}
+        film = self.films["720p"]
+        self.large = self.loop(film, "large.mp4", 2 if quick else -(-500_000_000 // film.stat().st_size))
 
-    def make_film(self, seconds):
-        film = self.folder / "film.mp4"
-        run(*FFMPEG, *f"-f lavfi -i testsrc2=s=1280x720:r=25:d={seconds},noise=alls=6:allf=t".split(),
+    def make_film(self, name, seconds):
+        film = self.folder / f"{name.replace(' ', '-').replace(':', '')}.mp4"
+        size, pixels = FILMS[name].split()
+        run(*FFMPEG, *f"-f lavfi -i testsrc2=s={size}:r=25:d={seconds},noise=alls=6:allf=t".split(),
             *f"-f lavfi -i sine=f=440:r=48000:d={seconds} -ac 2".split(),
-            *"-c:v libx264 -preset veryfast -b:v 8M -g 50 -c:a aac -b:a 192k".split(), film)
+            *f"-pix_fmt {pixels} -c:v libx264 -preset veryfast -b:v 8M -g 50 -c:a aac -b:a 192k".split(), film)
         return film
 
-    def loop(self, name, times):
-        run(*FFMPEG, "-stream_loop", times - 1, "-i", self.film, "-c", "copy", self.folder / name)
+    def loop(self, film, name, times):
+        run(*FFMPEG, "-stream_loop", times - 1, "-i", film, "-c", "copy", self.folder / name)
         return self.folder / name
 
     def export(self, profile, source, threads):
@@ -97,8 +113,8 @@ class Bench:
         return measure(command, self.ours)
 
     def ffmpeg(self, job, source):
-        threads = ["-threads", job.threads]  # for the decoder, and again for the encoder
-        command = [*FFMPEG, "-filter_threads", job.threads, *threads, "-i", source, *threads, *job.ffmpeg.split()]
+        # The decoders choose their own thread count on both sides; the scaler takes the encoders'.
+        command = [*FFMPEG, "-filter_threads", job.threads, "-i", source, "-threads", job.threads, *job.ffmpeg.split()]
         return measure([*command, self.theirs], self.theirs)
 
     def verdict(self, met, target, timed=True):
@@ -120,15 +136,15 @@ class Bench:
         self.show(what, ours, theirs, f"{ratio:.2f}", self.at_most(ratio, target) if target else "")
 
     def compare(self, job):
-        source = self.film if job.encodes else self.large
+        source = self.films[job.film] if job.film else self.large
         print(f"\n{job.title} ({source.stat().st_size / 1e6:.0f} MB in)")
         costs = [(self.export(job.profile, source, job.threads), self.ffmpeg(job, source)) for _ in range(self.runs)]
         self.show_medians("wall time", "s", [(a.seconds, b.seconds) for a, b in costs], job.time_target)
-        self.show_medians("peak memory", "MiB", [(a.mib, b.mib) for a, b in costs], job.encodes and MEMORY_TARGET)
+        self.show_medians("peak memory", "MiB", [(a.mib, b.mib) for a, b in costs], job.film and MEMORY_TARGET)
         self.compare_outputs(job, source)
-        if job.encodes:
+        if job.film:
             short = statistics.median(ours.mib for ours, _ in costs)
-            long = self.export(job.profile, self.loop("long.mp4", 2 if self.quick else 10), job.threads).mib
+            long = self.export(job.profile, self.loop(source, "long.mp4", 2 if self.quick else 10), job.threads).mib
             self.show("10 times as long" if not self.quick else "twice as long", f"{long:.2f} MiB", "",
                       f"{long / short:.2f}", self.at_most(long / short, MEMORY_TARGET))
 
@@ -140,7 +156,7 @@ class Bench:
         ours, theirs = (output.stat().st_size / 1e6 for output in outputs)
         self.show("output size", f"{ours:.3f} MB", f"{theirs:.3f} MB", f"{ours / theirs:.2f}",
                   self.verdict(abs(ours / theirs - 1) <= 0.03, "within 3%", timed=False))
-        if job.encodes:
+        if job.film:
             ours, theirs = (psnr(output, source) for output in outputs)
             self.show("PSNR", f"{ours:.2f} dB", f"{theirs:.2f} dB", "",
                       self.verdict(ours >= theirs - 0.1, "within 0.1 dB", timed=False))
