@@ -8,8 +8,8 @@ namespace {
 
 class CImageConverter final : public IImageConverter {
  public:
-  CImageConverter(PixelFormat format, uint32_t width, uint32_t height)
-      : format_(format), width_(width), height_(height) {}
+  CImageConverter(PixelFormat format, uint32_t width, uint32_t height, uint32_t threads)
+      : format_(format), width_(width), height_(height), scaler_(threads) {}
 
   IRawVideoFrame* KAVRIN_CALL Convert(IRawVideoFrame* picture) override {
     return NullWithoutMemory([&] { return picture && FillResult(*picture) ? &result_ : nullptr; });
@@ -47,9 +47,9 @@ class CImageConverter final : public IImageConverter {
 
 }  // namespace
 
-IImageConverter* CreateImageConverterEx(PixelFormat format, int32_t width, int32_t height) {
+IImageConverter* CreateImageConverterEx(PixelFormat format, int32_t width, int32_t height, uint32_t threads) {
   if (!IsPictureType(format, width, height)) return nullptr;
-  return new (std::nothrow) CImageConverter(format, width, height);
+  return new (std::nothrow) CImageConverter(format, width, height, threads);
 }
 
 }  // namespace Quenta

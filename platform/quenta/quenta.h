@@ -52,7 +52,8 @@ struct IRawVideoFrameCropPan {
 };
 
 // The caller releases what these make. Null for a target that cannot be made.
-IImageConverter* CreateImageConverterEx(PixelFormat format, int32_t width, int32_t height);
+// A converter scales on as many threads as it is given, all of them libswscale's, and the pictures are the same on one.
+IImageConverter* CreateImageConverterEx(PixelFormat format, int32_t width, int32_t height, uint32_t threads);
 IAudioResampler* CreateAudioResampler(SampleFormat format, int32_t sampleRate, int32_t channels, uint64_t layout);
 IRawVideoFrameCropPan* CreateRawVideoFrameCropPan();
 

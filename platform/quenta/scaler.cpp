@@ -5,6 +5,8 @@
 #include "quenta/av_pixel_format.h"
 
 extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -69,19 +71,35 @@ PictureView FieldOf(PictureView picture, uint32_t parity) {
   return picture;
 }
 
-// A picture as libswscale takes it.
-struct PlanePointers {
-  explicit PlanePointers(const PictureView& picture) {
-    for (uint32_t i = 0; i < picture.planeCount; ++i) {
-      data[i] = picture.planes[i].top;
-      pitch[i] = static_cast<int>(picture.planes[i].pitch);
-    }
-    if (picture.palette) data[1] = const_cast<uint8_t*>(picture.palette);
-  }
-
-  uint8_t* data[kMaxPlanes] = {};
-  int pitch[kMaxPlanes] = {};
+struct FrameDeleter {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+void FreeNothing(void*, uint8_t*) {}
+
+// A frame that lends a view's memory. libswscale takes references to the frames of a job for its threads, so the
+// frame holds a buffer, one that frees nothing: the view outlives the job. Null without memory.
+FramePtr LendFrame(const PictureView& picture, AVPixelFormat format, uint32_t width, uint32_t height) {
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return nullptr;
+  frame->buf[0] = av_buffer_create(picture.planes[0].top, 0, FreeNothing, nullptr, 0);
+  if (!frame->buf[0]) return nullptr;
+  frame->format = format;
+  frame->width = static_cast<int>(width);
+  frame->height = static_cast<int>(height);
+  for (uint32_t i = 0; i < picture.planeCount; ++i) {
+    frame->data[i] = picture.planes[i].top;
+    frame->linesize[i] = static_cast<int>(picture.planes[i].pitch);
+  }
+  if (format == AV_PIX_FMT_PAL8) frame->data[1] = const_cast<uint8_t*>(picture.palette);
+  return frame;
+}
+
+// libswscale makes no palettes, but it dithers to 3:3:2 bits, and those serve as indices.
+AVPixelFormat ToAVTarget(PixelFormat format) {
+  return format == PixelFormat::Pal8 ? AV_PIX_FMT_RGB8 : ToAVPixelFormat(format);
+}
 
 }  // namespace
 
@@ -109,26 +127,43 @@ bool CScaler::ScaleRows(const PictureView& source, const PictureView& target, Ac
   const PictureView written = writeInPlace ? target : ShapeRoundCopy(targetCopy_, target);
 
   if (!readInPlace) CopyPlanes(source, read);
-  const PlanePointers in(read);
-  const PlanePointers out(written);
-  if (sws_scale(context_.get(), in.data, in.pitch, 0, static_cast<int>(from.height), out.data, out.pitch) <= 0) {
-    return false;
-  }
+  if (!Run(read, written)) return false;
   if (!writeInPlace) CopyPlanes(written, target);
   return true;
+}
+
+bool CScaler::Run(const PictureView& source, const PictureView& target) {
+  const FramePtr in = LendFrame(source, ToAVPixelFormat(from_.format), from_.width, from_.height);
+  const FramePtr out = LendFrame(target, ToAVTarget(to_.format), to_.width, to_.height);
+  return in && out && sws_scale_frame(context_.get(), out.get(), in.get()) >= 0;
 }
 
 bool CScaler::Prepare(const Side& from, const Side& to) {
   if (context_ && from == from_ && to == to_) return true;
 
-  // libswscale makes no palettes, but it dithers to 3:3:2 bits, and those serve as indices.
-  const AVPixelFormat output = to.format == PixelFormat::Pal8 ? AV_PIX_FMT_RGB8 : ToAVPixelFormat(to.format);
-  context_.reset(sws_getContext(static_cast<int>(from.width), static_cast<int>(from.height),
-                                ToAVPixelFormat(from.format), static_cast<int>(to.width), static_cast<int>(to.height),
-                                output, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  // Between pictures of one size libswscale takes shortcuts, and some of them draw seams when the rows are shared out.
+  const bool resized = from.width != to.width || from.height != to.height;
+  const std::pair<const char*, int64_t> options[] = {
+      {"srcw", from.width},
+      {"srch", from.height},
+      {"src_format", ToAVPixelFormat(from.format)},
+      {"dstw", to.width},
+      {"dsth", to.height},
+      {"dst_format", ToAVTarget(to.format)},
+      {"sws_flags", SWS_BICUBIC},
+      {"threads", resized ? threads_ : 1},
+  };
+  const auto apply = [&](const auto& option) {
+    return av_opt_set_int(context_.get(), option.first, option.second, 0) >= 0;
+  };
+  context_.reset(sws_alloc_context());
+  if (!context_ || !std::ranges::all_of(options, apply) || sws_init_context(context_.get(), nullptr, nullptr) < 0) {
+    context_.reset();
+    return false;
+  }
   from_ = from;
   to_ = to;
-  return context_ != nullptr;
+  return true;
 }
 
 const std::array<uint32_t, kPaletteEntries>& CScaler::GetPalette() {

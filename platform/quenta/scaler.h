@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "quenta/picture.h"
 
+struct AVFrame;
 struct SwsContext;
 
 namespace Quenta {
@@ -15,6 +17,10 @@ namespace Quenta {
 // are; any other is worked on in a copy that is rounded up and has margins.
 class CScaler {
  public:
+  // The rows of a picture that changes size are shared out among this many of libswscale's threads, with the same
+  // result as on one.
+  explicit CScaler(uint32_t threads) : threads_(std::max(threads, 1U)) {}
+
   // Neither format is one that needs a detour. A Pal8 target gets indices into GetPalette().
   // The fields of an interlaced picture are scaled apart. False when the sizes are too far apart.
   bool Scale(const PictureView& source, const PictureView& target, bool interlaced);
@@ -36,7 +42,9 @@ class CScaler {
 
   bool ScaleRows(const PictureView& source, const PictureView& target, Access access);
   bool Prepare(const Side& from, const Side& to);
+  bool Run(const PictureView& source, const PictureView& target);
 
+  uint32_t threads_;
   std::unique_ptr<SwsContext, ContextDeleter> context_;
   Side from_{};
   Side to_{};

@@ -31,7 +31,7 @@ uint32_t OutputSize(const AVCodecContext& context) {
 CVideoWriter::CVideoWriter(OutputStream& stream, const PassSettings& pass)
     : CEncodingWriter(stream, pass),
       expectsTopDown_(GetExpectedRowOrder(Codec().codec_id, Codec().pix_fmt, Codec().codec_tag)),
-      converter_(&Require(CreateImageConverterEx(Codec().pix_fmt, Codec().width, Codec().height))),
+      converter_(&Require(CreateImageConverterEx(Codec().pix_fmt, Codec().width, Codec().height, pass.threadCount))),
       flipper_(&Require(CreateRawVideoFrameCropPan())) {
   flipper_->SetMode(CropPanMode::Flip);
   output_.Alloc(OutputSize(Codec()));

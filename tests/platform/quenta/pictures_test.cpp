@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <list>
 #include <memory>
+#include <vector>
 
 #include "guarded_picture.h"
 #include "quenta/quenta.h"
@@ -33,8 +36,8 @@ Rgb DarkCorner(double x, double y) { return x < 0.5 && y < 0.5 ? Black(x, y) : W
 bool IsMono(PixelFormat format) { return format == MonoWhite || format == MonoBlack; }
 bool HasColor(PixelFormat format) { return !IsMono(format) && format != Gray8; }
 
-Converter MakeConverter(const PictureType& type) {
-  return Converter(CreateImageConverterEx(type.format, type.width, type.height));
+Converter MakeConverter(const PictureType& type, uint32_t threads = 1) {
+  return Converter(CreateImageConverterEx(type.format, type.width, type.height, threads));
 }
 
 // The picture has this type, and its planes follow each other without a gap.
@@ -114,6 +117,53 @@ const Sizes kSizes[] = {
 INSTANTIATE_TEST_SUITE_P(ImageConverter, EveryPairOfFormats, testing::ValuesIn(kSizes),
                          testing::PrintToStringParamName());
 
+// Every byte that a tightly packed result shows, so that two results can be compared whole.
+std::vector<uint8_t> BytesOf(IRawVideoFrame& picture) {
+  uint32_t rowBytes = 0;
+  uint32_t pitch = 0;
+  uint32_t rows = 0;
+  const uint8_t* first = picture.GetPlane(0, &rowBytes, &pitch, &rows);
+  return {first, first + picture.GetBufferSize()};
+}
+
+TEST(ImageConverter, DrawsTheSamePicturesOnOneThreadAsOnEight) {
+  // Fine detail in every direction, so that a seam between two threads' rows would show. Six levels of each primary
+  // leave colours enough for a palette.
+  const Scene texture = [](double x, double y) {
+    const auto level = [](double wave) { return int(std::lround(2.5 + 2.5 * wave)) * 51; };
+    return Rgb{level(std::sin(90 * x + 70 * y)), level(2 * y - 1), level(std::cos(60 * x * y))};
+  };
+  const Sizes sizes[] = {
+      {"Shrunk", 320, 184, 200, 120},
+      {"Grown", 100, 60, 176, 144},
+      {"SameSize", 192, 96, 192, 96},
+      {"OddBottomUp", 131, 97, 67, 181, false},
+      {"Fields", 160, 128, 96, 100, true, true, 8},
+  };
+  for (const Sizes& size : sizes) {
+    std::list<GuardedPicture> pictures;
+    for (const PixelFormat from : AllPixelFormats()) {
+      const PictureType source{from, size.fromWidth, size.fromHeight, size.topDown};
+      pictures.emplace_back(source, texture, size.topDown ? Guard::Behind : Guard::InFront, size.rowPadding);
+      pictures.back().SetInterlaced(size.interlaced);
+    }
+    for (const PixelFormat to : AllPixelFormats()) {
+      const PictureType target{to, size.toWidth, size.toHeight, size.topDown};
+      const Converter one = MakeConverter(target, 1);
+      const Converter eight = MakeConverter(target, 8);
+      for (GuardedPicture& picture : pictures) {
+        const PictureType source{picture.GetPixelFormat(), size.fromWidth, size.fromHeight, size.topDown};
+        SCOPED_TRACE(testing::Message() << size << ": " << source << " to " << target);
+        IRawVideoFrame* onOne = one->Convert(&picture);
+        const std::vector<uint8_t> bytes = onOne ? BytesOf(*onOne) : std::vector<uint8_t>{};
+        IRawVideoFrame* onEight = eight->Convert(&picture);
+        ASSERT_TRUE(onOne && onEight);
+        EXPECT_TRUE(bytes == BytesOf(*onEight));
+      }
+    }
+  }
+}
+
 TEST(ImageConverter, StretchesTheRangeForTheJpegFormats) {
   const auto lumaOf = [](PixelFormat from, PixelFormat to, const Scene& scene) {
     GuardedPicture picture({from, 64, 16}, scene);
@@ -181,10 +231,10 @@ TEST(ImageConverter, ACloneOfTheResultOutlivesTheConverter) {
 }
 
 TEST(ImageConverter, RefusesImpossibleTargets) {
-  EXPECT_EQ(CreateImageConverterEx(PixelFormat{15}, 16, 16), nullptr);
+  EXPECT_EQ(CreateImageConverterEx(PixelFormat{15}, 16, 16, 1), nullptr);
   for (const int32_t size : {0, -16, 100'000}) {
-    EXPECT_EQ(CreateImageConverterEx(Yuv420P, size, 16), nullptr);
-    EXPECT_EQ(CreateImageConverterEx(Yuv420P, 16, size), nullptr);
+    EXPECT_EQ(CreateImageConverterEx(Yuv420P, size, 16, 1), nullptr);
+    EXPECT_EQ(CreateImageConverterEx(Yuv420P, 16, size, 1), nullptr);
   }
 }
 
