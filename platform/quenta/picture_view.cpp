@@ -84,7 +84,9 @@ std::optional<PictureView> ViewPicture(IRawVideoFrame& picture) {
 }
 
 void CopyPlanes(const PictureView& from, const PictureView& to) {
-  for (uint32_t i = 0; i < to.planeCount; ++i) CopyPlane(from.planes[i], to.planes[i], GetByteOrder(to.format, i));
+  for (uint32_t i = 0; i < to.planeCount; ++i) {
+    if (from.planes[i].top != to.planes[i].top) CopyPlane(from.planes[i], to.planes[i], GetByteOrder(to.format, i));
+  }
 }
 
 bool QuentaIsPictureUsable(IRawVideoFrame& picture) { return ViewPicture(picture).has_value(); }

@@ -35,7 +35,7 @@ bool IsPictureType(PixelFormat format, uint64_t width, uint64_t height);
 std::optional<PictureView> ViewPicture(IRawVideoFrame& picture);
 
 // Fills every plane of `to` from the top left corner of `from`, which has the same format. Where `from` ends first,
-// its edge is repeated.
+// its edge is repeated. A plane that `from` shares with `to` stays as it is.
 void CopyPlanes(const PictureView& from, const PictureView& to);
 
 }  // namespace Quenta

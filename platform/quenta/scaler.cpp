@@ -43,16 +43,24 @@ bool CanReadInPlace(const PictureView& source, const PictureView& target) {
   return IsRound(source) && source.planes[0].pitch % 4 == 0 && !IsOverread(source.format);
 }
 
-bool CanWriteInPlace(const PictureView& target) {
-  const auto isWholeVectors = [](const PlaneView& plane) { return plane.rowBytes % kRoundWidth == 0; };
-  return IsRound(target) && std::ranges::all_of(target.planes, isWholeVectors);
-}
-
 PictureView ShapeRoundCopy(CPicture& copy, const PictureView& picture) {
   PictureView view =
       copy.ShapeWithMargins(picture.format, RoundUp(picture.width, kRoundWidth), RoundUp(picture.height, kRoundHeight));
   view.palette = picture.palette;
   return view;
+}
+
+// Where to draw: each plane whose rows are whole vectors in the target itself, and any other in a round copy.
+PictureView PlaceDrawing(CPicture& copy, const PictureView& target, bool mayWriteInPlace) {
+  const auto isWholeVectors = [](const PlaneView& plane) { return plane.rowBytes % kRoundWidth == 0; };
+  const bool inPlace = mayWriteInPlace && IsRound(target);
+  if (inPlace && std::ranges::all_of(target.planes, isWholeVectors)) return target;
+
+  PictureView drawn = ShapeRoundCopy(copy, target);
+  for (uint32_t i = 0; i < target.planeCount; ++i) {
+    if (inPlace && isWholeVectors(target.planes[i])) drawn.planes[i] = target.planes[i];
+  }
+  return drawn;
 }
 
 // Whether the job filters across rows, and each field has rows of its own in every plane.
@@ -122,13 +130,12 @@ bool CScaler::ScaleRows(const PictureView& source, const PictureView& target, Ac
   if (!Prepare(from, to)) return false;
 
   const bool readInPlace = access == Access::InPlaceIfSafe && CanReadInPlace(source, target);
-  const bool writeInPlace = access == Access::InPlaceIfSafe && CanWriteInPlace(target);
   const PictureView read = readInPlace ? source : ShapeRoundCopy(sourceCopy_, source);
-  const PictureView written = writeInPlace ? target : ShapeRoundCopy(targetCopy_, target);
+  const PictureView written = PlaceDrawing(targetCopy_, target, access == Access::InPlaceIfSafe);
 
   if (!readInPlace) CopyPlanes(source, read);
   if (!Run(read, written)) return false;
-  if (!writeInPlace) CopyPlanes(written, target);
+  CopyPlanes(written, target);
   return true;
 }
 

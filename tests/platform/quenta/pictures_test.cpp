@@ -12,6 +12,16 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+// FFmpeg's code is not instrumented. libswscale's threads hand their rows back through atomics that TSan does not see,
+// so it takes the rows that they clear for a race with the reader of the picture; and it loses track of the locks with
+// which libavutil ends the threads of a pool.
+extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {  // NOLINT
+  return "called_from_lib:libswscale.so\nmutex:libavutil.so\n";
+}
+extern "C" [[gnu::visibility("default")]] const char* __tsan_default_options() {  // NOLINT
+  return "detect_deadlocks=0";
+}
+
 namespace Quenta {
 namespace {
 
