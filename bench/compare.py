@@ -49,8 +49,8 @@ JOBS = [
     Job("720p 4:4:4 to 360p, MPEG-4+MP2 in AVI", "mpeg4.xml",
         f"-s 640x360 -c:v mpeg4 -b:v 1500k -g 12 -bf 0 {VIDEO_SETTINGS} -c:a mp2 -b:a 192k -f avi", 1, 1.05,
         "720p 4:4:4"),
-    Job("copying to MP4", "copy-mp4.xml", "-c copy -f mp4", 1, 1.05, None),
-    Job("copying to Matroska", "copy-matroska.xml", "-c copy -f matroska", 1, 0.8, None),
+    Job("copying to MP4", "copy-mp4.xml", "-c copy -f mp4", 1, 0.9, None),
+    Job("copying to Matroska", "copy-matroska.xml", "-c copy -f matroska", 1, 0.5, None),
 ]
 MEMORY_TARGET = 1.1  # of ffmpeg's when encoding, and of the short export's for the long one
 ONE_CUE_TARGET_MIB = 200
