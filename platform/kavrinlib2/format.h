@@ -130,7 +130,7 @@ int av_set_parameters(AVFormatContext& context);
 // With the encoders open. It may be tried again after a failure.
 int write_header(AVFormatContext& context);
 
-// Takes the packet, and writes whatever is now due. The payload is copied if the packet has to wait.
+// Takes a copy of the packet, and writes whatever is now due.
 //
 // A packet without a dts is the one that the stream's encoder has just given, and gets that encoder's true times and
 // side data. A dts that fails to advance by a hair is nudged forward; one that is further back is refused. When the

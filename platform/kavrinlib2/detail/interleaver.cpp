@@ -12,13 +12,6 @@ void Interleaver::Push(QueuedPacket queued, int64_t decodingTime) {
   Advance(stream, decodingTime);
 }
 
-void Interleaver::KeepLast(int stream) {
-  std::deque<Entry>& entries = lanes_[stream].entries;
-  if (!entries.empty() && !entries.back().queued.encoded) {
-    entries.back().queued.packet = ClonePacket(entries.back().queued.packet);
-  }
-}
-
 void Interleaver::Advance(int stream, int64_t time) {
   Lane& lane = lanes_[stream];
   lane.reached = std::max(lane.reached, time);

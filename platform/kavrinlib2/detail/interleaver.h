@@ -16,8 +16,6 @@ class Interleaver {
   explicit Interleaver(size_t streams) : lanes_(streams) {}
 
   void Push(QueuedPacket queued, int64_t decodingTime);
-  // Gives the stream's latest packet a payload of its own, if it still waits and borrows one.
-  void KeepLast(int stream);
   // The stream will have nothing before this time.
   void Advance(int stream, int64_t time);
 

@@ -55,9 +55,8 @@ QueuedPacket FromEncoder(const AVStream& stream, AVPacket packet, ff::Owned<ff::
   return {std::move(packet), std::move(encoded)};
 }
 
-// It borrows the caller's payload, which it keeps only if it has to wait.
 QueuedPacket FromCaller(const AVStream& stream, const AVPacket& source) {
-  AVPacket packet = source;
+  AVPacket packet = ClonePacket(source);
   if (packet.pts == AV_NOPTS_VALUE) packet.pts = packet.dts;
   if (packet.duration == 0) packet.duration = GuessDuration(stream, packet);
   return {std::move(packet)};
@@ -106,16 +105,6 @@ bool Multiplexer::Write(const AVPacket& packet) {
     interleaver_.Advance(stream.index, rescale_q(packet.dts, stream.time_base, kMicroseconds));
   } else if (packet.dts != AV_NOPTS_VALUE) {
     if (!packet.data || !Enqueue(FromCaller(stream, packet))) return false;
-    // Most often the packet is due at once, and is written before its payload is copied.
-    const auto keep = [&] { interleaver_.KeepLast(stream.index); };
-    try {
-      const bool written = WriteDue(false);
-      keep();
-      return written;
-    } catch (...) {
-      keep();
-      throw;
-    }
   } else {
     auto encoded = stream.codec.encoder ? stream.codec.encoder->TakePacket() : nullptr;
     if (!encoded || !Enqueue(FromEncoder(stream, packet, std::move(encoded)))) return false;

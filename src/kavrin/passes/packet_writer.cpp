@@ -29,20 +29,10 @@ void CFFPacketWriter::WritePacket(const AVPacket& packet) {
   queue.lastDts = timed.dts;
 
   const int64_t time = rescale_q(timed.dts, context_.streams[timed.stream_index].time_base, kMicroseconds);
-  queue.entries.push_back({timed, time});
+  queue.entries.push_back({ClonePacket(timed), time});
   queue.leftBehind = false;
   queuedBytes_ += queued_size(timed);
-  // Most often the packet is written at once, before its payload is copied. What waits outlives the caller's call.
-  const auto keep = [&] {
-    if (!queue.entries.empty()) queue.entries.back().packet = ClonePacket(queue.entries.back().packet);
-  };
-  try {
-    Interleave();
-  } catch (...) {
-    keep();
-    throw;
-  }
-  keep();
+  Interleave();
 }
 
 void CFFPacketWriter::Drain() {

@@ -16,8 +16,8 @@ class CFFPacketWriter {
  public:
   explicit CFFPacketWriter(KavrinLib::AVFormatContext& context);
 
-  // Queues the packet, with a copy of its payload if it has to wait. The packet must have a dts. One that the library
-  // would refuse is refused here, before it can hold back the packets behind it.
+  // Queues a copy. The packet must have a dts. One that the library would refuse is refused here, before it can hold
+  // back the packets behind it.
   void WritePacket(const KavrinLib::AVPacket& packet);
   void Drain();
 
