@@ -213,6 +213,13 @@ TEST_P(Packets, TheGapsBetweenSubtitlesLeaveNoTrace) {
   }
 }
 
+// FLV measures a text with strlen, and the host's bytes end where they end.
+TEST_P(Packets, ATextNeedNotEndInAZero) {
+  Begin(Profile("flv", MultiStream("<SubtitleParam SubtitleCodecName='srtsub' Remux='1'/>")), file);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Succeeded(Write(0, i * 1000 * kMs, i * 1000 * kMs, 'a' + i, 7)));
+  EXPECT_THAT(Marks(Finish().Subtitles()), testing::ElementsAre('a', 'b', 'c'));
+}
+
 TEST_P(Packets, MoreThanThirtyStreamsWork) {
   constexpr int kStreams = 40;
   std::string streams;
