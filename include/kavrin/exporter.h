@@ -85,6 +85,7 @@ struct IMultiMuxer2 {
   // What the latest pass has made of the stream so far. Either pointer may be null.
   virtual bool KAVRIN_CALL GetStreamStatistics(uint32_t stream, int64_t* bytes, int32_t* elapsedMs) = 0;
   // `frame` is an ICompressedFrame, or else the IRawVideoFrame, IRawAudioFrame or IRawSubTitleFrame that `type` names.
+  // A compressed frame is for a copied stream: an encoded one refuses it with "Bad stream index".
   // Subtitles whose language cannot be recognised give empty cues: true, with errUnsupportedLanguage in the record.
   virtual bool KAVRIN_CALL WriteFrame(uint32_t stream, bool compressed, MediaType type, void* frame) = 0;
   // Opens the encoders, and on the last pass writes the container's header. Begun after a first pass that was not
@@ -114,7 +115,7 @@ struct INoEncodingMuxer {
   virtual bool KAVRIN_CALL SetStreamExtraData(uint32_t stream, const uint8_t* data, uint32_t size) = 0;
   virtual bool KAVRIN_CALL SetAudioCopyParams(uint32_t stream, const int32_t* values) = 0;
   virtual bool KAVRIN_CALL BeginWriting() = 0;
-  // Packets come in decoding order. One without a dts is dropped, which is no failure.
+  // Packets come in decoding order. One without a dts is dropped, which is no failure. An encoded stream refuses them.
   virtual bool KAVRIN_CALL WriteCompressedFrame(uint32_t stream, ICompressedFrame* frame) = 0;
   virtual bool KAVRIN_CALL EndWriting() = 0;
 };

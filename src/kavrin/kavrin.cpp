@@ -199,7 +199,7 @@ bool CFFAVExporter::GetStreamStatistics(uint32_t stream, int64_t* bytes, int32_t
   return Attempt([&] {
     if (state_ != ExporterState::Muxing) Raise(errWrongState, kCallBeginWriting);
     Stream(stream);
-    if (!export_->pass) Raise(errBadParam, "Bad stream index");
+    if (!export_->pass) Raise(errBadParam, kBadStreamIndex);
     const CStreamStatistics& statistics = export_->pass->Stream(stream).Statistics();
     if (bytes) *bytes = statistics.Bytes();
     if (elapsedMs) *elapsedMs = statistics.ElapsedMs();
@@ -260,7 +260,7 @@ bool CFFAVExporter::WriteAudio(uint32_t stream, IRawAudioFrame* block) {
 bool CFFAVExporter::WriteCompressedFrame(uint32_t stream, ICompressedFrame* frame) {
   return Attempt([&] {
     ICompressedFrame& packet = Require(frame);
-    RunningPass(stream).Stream(stream).WriteCompressed(packet, CStreamWriter::Route::Direct);
+    RunningPass(stream).Copied(stream).WriteCompressed(packet, CStreamWriter::Route::Direct);
   });
 }
 
@@ -268,7 +268,7 @@ bool CFFAVExporter::WriteFrame(uint32_t stream, bool compressed, MediaType type,
   return Attempt([&] {
     if (!frame) Raise(errBadPointer, kBadPointer);
     if (compressed) {
-      RunningPass(stream).Stream(stream).WriteCompressed(*static_cast<ICompressedFrame*>(frame),
+      RunningPass(stream).Copied(stream).WriteCompressed(*static_cast<ICompressedFrame*>(frame),
                                                          CStreamWriter::Route::Ordered);
     } else if (type == MediaType::Video) {
       RunningPass(stream).Video(stream).Write(static_cast<IRawVideoFrame*>(frame));
@@ -288,7 +288,7 @@ CFFAVExporter::Export& CFFAVExporter::Muxing() {
 }
 
 OutputStream& CFFAVExporter::Stream(size_t stream) {
-  if (!export_ || stream >= export_->output->Streams().size()) Raise(errBadParam, "Bad stream index");
+  if (!export_ || stream >= export_->output->Streams().size()) Raise(errBadParam, kBadStreamIndex);
   return export_->output->Streams()[stream];
 }
 

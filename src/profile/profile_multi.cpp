@@ -185,7 +185,7 @@ ITixmlNode& CMultiProfile::List(const char* name) {
 
 ITixmlNode& CMultiProfile::StreamElement(uint32_t index) {
   ITixmlNode* element = ChildAt(List(kStreamList), index);
-  if (!element) Raise(errBadParam, "Bad stream index");
+  if (!element) Raise(errBadParam, kBadStreamIndex);
   return *element;
 }
 

@@ -25,6 +25,7 @@ class CBaseException final : public CErrorRecord {
 // The texts of the codes whose reason needs no more words.
 inline constexpr char kBadPointer[] = "Bad pointer";
 inline constexpr char kBadParam[] = "Bad param";
+inline constexpr char kBadStreamIndex[] = "Bad stream index";
 inline constexpr char kNoMemory[] = "No enough memory";
 inline constexpr char kBufferTooSmall[] = "Dest buffer is not enough";
 

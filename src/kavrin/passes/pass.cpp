@@ -17,7 +17,7 @@ std::unique_ptr<CStreamWriter> MakeWriter(const COutput& output, OutputStream& s
 template <typename Writer>
 Writer& As(CStreamWriter& writer) {
   auto* kind = dynamic_cast<Writer*>(&writer);
-  if (!kind) Raise(errBadParam, "Bad stream index");
+  if (!kind) Raise(errBadParam, kBadStreamIndex);
   return *kind;
 }
 
@@ -25,6 +25,12 @@ Writer& As(CStreamWriter& writer) {
 
 CPass::CPass(COutput& output, const PassSettings& settings) : settings_(settings) {
   for (OutputStream& stream : output.Streams()) writers_.push_back(MakeWriter(output, stream, settings_));
+}
+
+CStreamWriter& CPass::Copied(size_t stream) const {
+  CStreamWriter& writer = Stream(stream);
+  if (dynamic_cast<CEncodingWriter*>(&writer)) Raise(errBadParam, kBadStreamIndex);
+  return writer;
 }
 
 CVideoWriter& CPass::Video(size_t stream) const { return As<CVideoWriter>(Stream(stream)); }

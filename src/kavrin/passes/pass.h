@@ -20,6 +20,8 @@ class CPass {
 
   // The stream must exist.
   CStreamWriter& Stream(size_t stream) const { return *writers_[stream]; }
+  // This raises "Bad stream index" for a stream that is encoded: its packets come from its encoder alone.
+  CStreamWriter& Copied(size_t stream) const;
   // These raise "Bad stream index" for a stream that is copied, or of another kind.
   CVideoWriter& Video(size_t stream) const;
   CAudioWriter& Audio(size_t stream) const;

@@ -166,6 +166,10 @@ TEST_F(States, FramesForTheWrongStreamAreRefused) {
     EXPECT_REFUSED(muxer.WriteFrame(stream, false, MediaType::Video, nullptr), errBadPointer, "Bad pointer");
   }
   EXPECT_REFUSED(muxer.WriteFrame(kNone, true, MediaType::Video, &packet), errBadParam, "Bad stream index");
+  // An encoded stream's packets come from its encoder alone: a host's among them would give it two clocks.
+  for (const uint32_t encoded : {kVideo, kAudio}) {
+    EXPECT_REFUSED(muxer.WriteFrame(encoded, true, MediaType::Video, &packet), errBadParam, "Bad stream index");
+  }
   EXPECT_REFUSED(muxer.SetAudioCopyParams(kNone, nullptr), errBadParam, "Bad stream index");
   EXPECT_REFUSED(muxer.SetAudioCopyParams(kCopiedAudio, nullptr), errBadPointer, "Bad pointer");
 
