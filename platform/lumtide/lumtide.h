@@ -1,4 +1,5 @@
-// libLumtide.so reads the text of a subtitle picture. It prints nothing and starts no threads.
+// libLumtide.so reads the text of a subtitle picture. It prints nothing and starts no threads. Tesseract is loaded with
+// the first engine, from libLumtideEngine.so beside this library.
 //
 // Different engines may be used from different threads, each from one thread at a time.
 #pragma once
@@ -7,8 +8,9 @@
 
 #include "kavrin/abi.h"
 
-// An engine for one of Tesseract's languages ("???" and " " mean English), or null when its data is not installed.
-// The data is looked for in "tessdata" beside the executable, and then where Tesseract keeps it.
+// An engine for one of Tesseract's languages ("???" and " " mean English), or null when its data, or the engine
+// library, is not installed. The data is looked for in "tessdata" beside the executable, and then where Tesseract keeps
+// it.
 KAVRIN_EXPORT void* tesseract_new(const char* executablePath, const char* language);
 
 // The text as UTF-8 lines, none of them empty and each ending in LF, or null on failure. It is the engine's own until

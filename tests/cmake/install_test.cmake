@@ -34,7 +34,7 @@ run(install ${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
 # The folder that a host runs from, and no test double in it.
 file(GLOB shipped RELATIVE ${prefix}/bin ${prefix}/bin/*)
 list(SORT shipped)
-set(expected kavrin-export libDorvel.so libLumtide.so libkavrin.so libostrel.so subpicture.bits)
+set(expected kavrin-export libDorvel.so libLumtide.so libLumtideEngine.so libkavrin.so libostrel.so subpicture.bits)
 if(NOT shipped STREQUAL expected)
   message(FATAL_ERROR "bin/ holds ${shipped}, not ${expected}")
 endif()

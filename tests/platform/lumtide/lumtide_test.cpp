@@ -1,5 +1,6 @@
 #include "lumtide/lumtide.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,6 +82,24 @@ TEST(Lumtide, NeedsTheDataOfItsLanguageAndPrefersThatBesideTheExecutable) {
   EXPECT_TRUE(NewEngine("eng", folder / "host"));
   Testing::WriteFile(folder / "tessdata/eng.traineddata", Testing::Bytes(100, 'x'));
   EXPECT_FALSE(NewEngine("eng", folder / "host"));
+}
+
+TEST(Lumtide, WithoutItsEngineLibraryMakesNoEngine) {
+  const Testing::TempFolder folder;
+  copy_file(Testing::BinDir() / "libLumtide.so", folder / "libLumtide.so");
+  void* alone = dlopen((folder / "libLumtide.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(alone, nullptr) << dlerror();
+  const auto create = reinterpret_cast<decltype(&tesseract_new)>(dlsym(alone, "tesseract_new"));
+  const auto process = reinterpret_cast<decltype(&tesseract_process)>(dlsym(alone, "tesseract_process"));
+  const auto destroy = reinterpret_cast<decltype(&tesseract_delete)>(dlsym(alone, "tesseract_delete"));
+  ASSERT_TRUE(create && process && destroy);
+
+  void* engine = create("/nowhere/host", "eng");
+  EXPECT_EQ(engine, nullptr);
+  const uint8_t pixel[4] = {};
+  EXPECT_EQ(process(engine, pixel, 4, 0, 0, 1, 1), nullptr);
+  destroy(engine);
+  dlclose(alone);
 }
 
 TEST(Lumtide, PrintsNothingAndStartsNoThreads) {
