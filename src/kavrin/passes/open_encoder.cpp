@@ -22,8 +22,14 @@ void ApplyPass(OutputStream& stream, PassKind pass) {
   if (pass == PassKind::First) {
     context.flags |= CODEC_FLAG_PASS1;
     stream.passStats = IsH264Codec(context.codec_id) ? stream.statisticsFile.emplace().GetFileName() : "";
+    stream.firstPassTookPictures = false;
     context.stats_out = stream.passStats;
   } else if (pass == PassKind::Second) {
+    // The second pass shares out the bits by what the first one saw. Given nothing, the encoders refuse, and FFmpeg's
+    // Theora encoder leaks itself in refusing.
+    if (stream.Is(AVMediaType::Video) && !stream.firstPassTookPictures) {
+      Raise(errUnexpected, kCannotOpen + std::string("\nThe first pass took no picture"));
+    }
     context.flags |= CODEC_FLAG_PASS2;
     context.stats_in = stream.passStats;
   }

@@ -31,6 +31,7 @@ struct OutputStream {
 
   // What the first of two passes leaves for the second.
   std::string passStats;
+  bool firstPassTookPictures = false;
   std::optional<CStatisticsFile> statisticsFile;
 };
 

@@ -53,10 +53,12 @@ TEST_F(Passes, TheFirstOfTwoWritesNothingAndClosingAfterItSaysSo) {
   }
 }
 
+// Refused before FFmpeg opens the encoder: its Theora encoder, in refusing, leaves itself behind in memory.
 TEST_F(Passes, ASecondPassNeedsAFirstThatSawPictures) {
-  for (const char* codec : {"h264", "mpeg4"}) {
+  for (const char* codec : {"h264", "mpeg4", "theora"}) {
+    SCOPED_TRACE(codec);
     MemoryStream output;
-    EXPECT_REFUSED(Exporter(Profile("mp4", Video({codec}))).Encode(&output, {.pictures = 0}, {.passes = 2}),
+    EXPECT_REFUSED(Exporter(Profile("matroska", Video({codec}))).Encode(&output, {.pictures = 0}, {.passes = 2}),
                    errUnexpected, testing::StartsWith("Can't open codec for encoding"));
   }
 }
