@@ -17,8 +17,8 @@ struct EntryPoints {
 
 void Anchor() {}
 
-// Tesseract and the libraries under it take longer to load than all of FFmpeg's, so a process loads them only when it
-// has a picture to read. The engine library sits beside this one, and stays loaded once found.
+// Tesseract and the libraries under it are many and large, so a process loads them only when it has a picture to read.
+// The engine library sits beside this one, and stays loaded once found.
 EntryPoints LoadEngine() {
   Dl_info self{};
   if (dladdr(reinterpret_cast<void*>(&Anchor), &self) == 0 || self.dli_fname == nullptr) return {};
