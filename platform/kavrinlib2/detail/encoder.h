@@ -40,7 +40,8 @@ std::unique_ptr<Encoder> OpenFFmpegEncoder(AVCodecContext& context, const AVCode
 
 std::unique_ptr<Encoder> MakeSubtitleEncoder(ff::Owned<ff::CodecContext> opened);
 
-// False when FFmpeg's MPEG-family rate control cannot bring a second pass with these statistics down to its rate.
+// False when FFmpeg's MPEG-family rate control cannot bring a second pass with these statistics down to its rate, or
+// cannot read them safely.
 bool SecondPassMeetsItsRate(const ff::CodecContext& encoder, const std::string& statistics);
 
 // An unopened FFmpeg context that holds every setting of `context`.

@@ -90,6 +90,7 @@ std::optional<std::vector<Picture>> ReadPictures(const ff::CodecContext& encoder
   const int columns = (encoder.width + 15) / 16;
   const double macroblocks = static_cast<double>(columns) * rows;
   const size_t lines = std::ranges::count(statistics, ';');
+  if (lines == 0) return std::nullopt;
   std::vector<Picture> pictures(lines + std::clamp(encoder.max_b_frames, 0, kMostBFrames),
                                 Picture{.otherBits = macroblocks + 10});
 
@@ -306,17 +307,21 @@ class SecondPassSearch {
   double bufferIndex_ = 0;
 };
 
-bool UsesMpegRateControl(const std::string& statistics) {
-  return statistics.starts_with("in:") && statistics.find(" itex:") != std::string::npos;
+// The MPEG family, and Snow, which borrows its rate control.
+bool UsesMpegRateControl(const ff::CodecContext& encoder) {
+  return av_opt_find(encoder.priv_data, "rc_eq", nullptr, 0, 0) != nullptr;
 }
 
 }  // namespace
 
 bool SecondPassMeetsItsRate(const ff::CodecContext& encoder, const std::string& statistics) {
-  // FFmpeg refuses damaged statistics without harm, and a rate equation of the caller's is not foreseen here.
-  if (!UsesMpegRateControl(statistics) || HasOwnEquation(encoder)) return true;
+  if (!UsesMpegRateControl(encoder)) return true;
+  // FFmpeg reads the statistics without bounds: an empty text past its end, and a picture number outside the count
+  // into an assertion that stops the process. So none reach it that do not read back whole here.
   std::optional<std::vector<Picture>> pictures = ReadPictures(encoder, statistics);
-  return !pictures || SecondPassSearch(encoder, std::move(*pictures)).Succeeds();
+  if (!pictures) return false;
+  // A rate equation of the caller's is not foreseen here.
+  return HasOwnEquation(encoder) || SecondPassSearch(encoder, std::move(*pictures)).Succeeds();
 }
 
 }  // namespace KavrinLib

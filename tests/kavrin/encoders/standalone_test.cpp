@@ -66,6 +66,25 @@ TEST(StandaloneEncoder, APictureHeldBackIsNoError) {
   EXPECT_EQ(LastError().code, 0);
 }
 
+// FFmpeg's MPEG family reads a second pass's statistics without bounds, and stopped the process on these.
+TEST(StandaloneEncoder, RefusesSecondPassStatisticsThatCannotBeReadWhole) {
+  constexpr uint32_t kSecondPass = 0x400;
+  const std::string line =
+      "out:0 type:1 q:2 itex:0 ptex:900 mv:0 misc:40 fcode:1 bcode:1 mc-var:0 var:0 icount:0 "
+      "skipcount:0 hbits:0;";
+  const std::string damaged[] = {"", "in:5 " + line, "in:0 " + line + "in:0 " + line + "in:7 " + line, line};
+  const Clip clip;
+  for (const std::string& statistics : damaged) {
+    SCOPED_TRACE(statistics);
+    auto encoder = Kavrin().CreateVideoEncoder("mpeg4");
+    VideoEncoderParam param = *encoder->GetParam();
+    param.flags = kSecondPass;
+    param.stats_in = statistics.c_str();
+    ASSERT_TRUE(encoder->SetInputType(clip.PictureAt(0).Get()) && encoder->SetParam(&param));
+    EXPECT_REFUSED(encoder->Open(), errUnexpected, testing::StartsWith("Can't open codec for encoding"));
+  }
+}
+
 TEST(StandaloneEncoder, GivesTheGlobalHeaderAndStartsAgainWhenReopened) {
   const Clip clip;
   const auto encoder = OpenEncoder("h264", clip.PictureAt(0), [](VideoEncoderParam& param) { param.flags = 0x400000; });
