@@ -101,7 +101,8 @@ struct IEncodingMuxer {
   virtual bool KAVRIN_CALL SetEncodingThreads(uint32_t count) = 0;
   virtual bool KAVRIN_CALL BeginWriting() = 0;
   // Takes any size and pixel format. Null gets out one picture that the encoder holds back, and does nothing once none
-  // is held. A host never needs it: EndWriting, and Close within the last pass, get every held picture out.
+  // is held; an encoder that can hold pictures back takes none after it in that pass. A host never needs it:
+  // EndWriting, and Close within the last pass, get every held picture out.
   virtual bool KAVRIN_CALL WriteVideoFrame(uint32_t stream, IRawVideoFrame* picture) = 0;
   // Takes any format, rate and block size. When the output was opened with an "Apple TV" profile, the block feeds the
   // next stream as well.

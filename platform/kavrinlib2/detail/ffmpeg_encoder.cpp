@@ -76,6 +76,9 @@ class FFmpegEncoder final : public Encoder {
   bool SendSilence() { return SendSamples(std::vector<uint8_t>(samples_->BytesFor(encoder_->frame_size))); }
 
   int Drain(std::span<uint8_t> output) {
+    // The end of the stream, once sent, refuses every later frame. An encoder that holds nothing back need not be
+    // told.
+    if (!HoldsBack()) return GiveOne(output);
     if (!std::exchange(draining_, true) && avcodec_send_frame(encoder_.get(), nullptr) < 0) return -1;
     return Collect() ? GiveOne(output) : -1;
   }
@@ -98,6 +101,10 @@ class FFmpegEncoder final : public Encoder {
         epilogue_ = std::move(spare_);
       }
     }
+  }
+
+  bool HoldsBack() const {
+    return (encoder_->codec->capabilities & AV_CODEC_CAP_DELAY) || (encoder_->active_thread_type & FF_THREAD_FRAME);
   }
 
   bool GathersStatistics() const { return (context_.flags & CODEC_FLAG_PASS1) && context_.codec_id != CodecID::H264; }

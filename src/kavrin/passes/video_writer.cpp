@@ -47,10 +47,10 @@ void CVideoWriter::Write(IRawVideoFrame* picture) {
   if (repeats == 0) return;
 
   AVFrame frame = BorrowPicture(PrepareVideoFrame(Usable(picture)));
-  if (pass_.kind == PassKind::First) stream_.firstPassTookPictures = true;
   if (!(Codec().flags & CODEC_FLAG_INTERLACED_DCT)) frame.interlaced_frame = frame.top_field_first = false;
   statistics_.ReachMs(picture->GetTimestamp());
   for (uint32_t i = 0; i < repeats; ++i) Encode(&frame);
+  if (pass_.kind == PassKind::First) stream_.firstPassTookPictures = true;
 }
 
 void CVideoWriter::Drain() {

@@ -80,6 +80,17 @@ TEST_F(Passes, ARateThatNoQuantiserMeetsIsRefused) {
                  testing::StartsWith("Can't open codec for encoding"));
 }
 
+// After a flush the encoder takes no picture, so the first pass saw none that the statistics tell of.
+TEST_F(Passes, ASecondPassAfterAFirstWhosePicturesWereRefusedIsRefused) {
+  Exporter exporter(Profile("avi", Video({"mpeg4"}) + Ext("bframes='2'")));
+  ASSERT_TRUE(exporter.Open(file));
+  IEncodingMuxer& muxer = *exporter->DoEncode();
+  ASSERT_TRUE(Succeeded(muxer.SetEncodingPass(2) && muxer.BeginWriting() && muxer.WriteVideoFrame(0, nullptr)));
+  EXPECT_REFUSED(exporter.WriteClip(muxer, {.pictures = 5}), errUnexpected, "Error when encoding is in process");
+  ASSERT_TRUE(Succeeded(muxer.EndWriting()));
+  EXPECT_REFUSED(muxer.BeginWriting(), errUnexpected, testing::StartsWith("Can't open codec for encoding"));
+}
+
 TEST_F(Passes, ASecondPassTakesNoMorePicturesThanTheFirst) {
   Exporter exporter(Profile("mp4", Video({"h264"})));
   ASSERT_TRUE(exporter.Open(file));

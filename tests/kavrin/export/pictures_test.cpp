@@ -122,6 +122,20 @@ TEST_F(Pictures, NoPictureFlushesOneThatWasHeldBack) {
   EXPECT_TRUE(ShowsClip(video, clip));
 }
 
+// An encoder that holds nothing back has nothing to flush, and goes on taking pictures.
+TEST_F(Pictures, NoPictureLeavesAnEncoderWithoutDelayAsItWas) {
+  const Clip clip{.pictures = 10};
+  for (const char* codec : {"msmpeg4", "mjpeg"}) {
+    const Stream video = Export(Profile("avi", Video({codec})), [&](IEncodingMuxer& muxer) {
+      for (int i = 0; i < clip.pictures; ++i) {
+        EXPECT_TRUE(Succeeded(muxer.WriteVideoFrame(0, nullptr)));
+        EXPECT_TRUE(Succeeded(muxer.WriteVideoFrame(0, clip.PictureAt(i).Get())));
+      }
+    });
+    EXPECT_TRUE(ShowsClip(video, clip)) << codec;
+  }
+}
+
 TEST_F(Pictures, FieldOrderReachesAnInterlacedStream) {
   for (const bool topFieldFirst : {true, false}) {
     const std::string profile = Profile("vob", Video({"mpeg2video"}) + Ext("interlaced='1'"));
