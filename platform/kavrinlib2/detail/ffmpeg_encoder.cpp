@@ -76,8 +76,8 @@ class FFmpegEncoder final : public Encoder {
   bool SendSilence() { return SendSamples(std::vector<uint8_t>(samples_->BytesFor(encoder_->frame_size))); }
 
   int Drain(std::span<uint8_t> output) {
-    // The end of the stream, once sent, refuses every later frame. An encoder that holds nothing back need not be
-    // told.
+    // The end of the stream, once sent, refuses every later frame. FFmpeg asks an encoder that holds nothing back for
+    // nothing more at the end, so such an encoder is not told.
     if (!HoldsBack()) return GiveOne(output);
     if (!std::exchange(draining_, true) && avcodec_send_frame(encoder_.get(), nullptr) < 0) return -1;
     return Collect() ? GiveOne(output) : -1;
