@@ -203,8 +203,12 @@ int open_codec(AVCodecContext& context, const AVCodec& codec);
 void close_codec(AVCodecContext& context);
 
 // Each call gives at most one packet: its size, or 0 for none. One that does not fit into `output` is a failure.
-// No picture, or no samples, drains; an encoder that has begun to drain takes no more input.
+// No picture, or no samples, drains; an encoder that holds input back and has begun to drain takes no more.
 int encode_video(AVCodecContext& context, std::span<uint8_t> output, const AVFrame* picture);
+// Planes to draw the next picture into, in the open encoder's pixel format and size, top row first, which encode_video
+// then takes without a copy. All null where the encoder takes its pictures otherwise. They stay valid until the next
+// call of either.
+AVFrame lend_picture(AVCodecContext& context);
 int encode_audio(AVCodecContext& context, std::span<uint8_t> output, std::span<const uint8_t> samples);
 // Every second call on a DVB stream gives the packet that clears the screen.
 int encode_subtitle(AVCodecContext& context, std::span<uint8_t> output, const AVSubtitle& subtitle);

@@ -3,6 +3,8 @@
 // A frame that one of these objects returns stays the object's, and is valid until its next call. Nothing here throws.
 #pragma once
 
+#include <span>
+
 #include "kavrin/frames.h"
 
 namespace Quenta {
@@ -54,6 +56,11 @@ struct IRawVideoFrameCropPan {
 // The caller releases what these make. Null for a target that cannot be made.
 // A converter scales on as many threads as it is given, all of them libswscale's, and the pictures are the same on one.
 IImageConverter* CreateImageConverterEx(PixelFormat format, int32_t width, int32_t height, uint32_t threads);
+// Draws the picture as the converter's Convert would, top row first, into the caller's planes of the converter's format
+// and size: each plane's first row and the bytes from one row to the next. False where Convert gives null, and for a
+// palette.
+bool QuentaConvertInto(IImageConverter& converter, IRawVideoFrame& picture, std::span<uint8_t* const> planes,
+                       std::span<const int> pitches);
 IAudioResampler* CreateAudioResampler(SampleFormat format, int32_t sampleRate, int32_t channels, uint64_t layout);
 IRawVideoFrameCropPan* CreateRawVideoFrameCropPan();
 

@@ -70,6 +70,8 @@ int encode_video(AVCodecContext& context, std::span<uint8_t> output, const AVFra
   return context.encoder ? context.encoder->EncodeVideo(output, picture) : -1;
 }
 
+AVFrame lend_picture(AVCodecContext& context) { return context.encoder ? context.encoder->LendPicture() : AVFrame{}; }
+
 int encode_audio(AVCodecContext& context, std::span<uint8_t> output, std::span<const uint8_t> samples) {
   return context.encoder ? context.encoder->EncodeAudio(output, samples) : -1;
 }

@@ -14,6 +14,7 @@ class Encoder {
   virtual int EncodeVideo(std::span<uint8_t> /*output*/, const AVFrame* /*picture*/) { return -1; }
   virtual int EncodeAudio(std::span<uint8_t> /*output*/, std::span<const uint8_t> /*samples*/) { return -1; }
   virtual int EncodeSubtitle(std::span<uint8_t> /*output*/, const AVSubtitle& /*subtitle*/) { return -1; }
+  virtual AVFrame LendPicture() { return {}; }
 
   // FFmpeg's own description of the stream, which holds more than AVCodecContext does. Null for a registered codec.
   virtual const ff::CodecContext* Native() const { return nullptr; }

@@ -22,6 +22,9 @@ class PictureFeed {
 
   // A frame that the encoder may keep, to be sent before the next call.
   ff::Frame& Load(const AVFrame& picture);
+  // Planes of such a frame, to be drawn into and loaded without a copy. Null planes where the caller's picture has to
+  // be copied or converted anyway.
+  AVFrame Lend();
 
  private:
   using Pool = std::vector<ff::Owned<ff::Frame>>;
@@ -37,6 +40,7 @@ class PictureFeed {
   ff::Owned<SwsContext> scaler_;   // only for a stand-in format
   Pool copies_;
   Pool converted_;
+  ff::Frame* lent_ = nullptr;  // one of `copies_`
 };
 
 class SampleFeed {

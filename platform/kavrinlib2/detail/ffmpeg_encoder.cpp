@@ -59,6 +59,8 @@ class FFmpegEncoder final : public Encoder {
     return SendSamples(samples) ? GiveOne(output) : -1;
   }
 
+  AVFrame LendPicture() override { return pictures_ ? pictures_->Lend() : AVFrame{}; }
+
   const ff::CodecContext* Native() const override { return encoder_.get(); }
 
  private:

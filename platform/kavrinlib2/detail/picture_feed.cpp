@@ -94,7 +94,8 @@ PictureFeed::PictureFeed(const ff::CodecContext& encoder, PixelFormat source)
 }
 
 ff::Frame& PictureFeed::Load(const AVFrame& picture) {
-  ff::Frame& loaded = borrowed_ ? Borrow(picture) : Copy(picture);
+  const bool lent = lent_ && picture.data[0] == lent_->data[0];
+  ff::Frame& loaded = lent ? *lent_ : borrowed_ ? Borrow(picture) : Copy(picture);
   ff::Frame& frame = scaler_ ? Convert(loaded) : loaded;
   frame.interlaced_frame = picture.interlaced_frame;
   frame.top_field_first = picture.top_field_first;
@@ -108,7 +109,21 @@ ff::Frame& PictureFeed::Borrow(const AVFrame& picture) {
   return *borrowed_;
 }
 
+// Only where the caller's planes are as large as FFmpeg's, for nothing needs adding at their edges.
+AVFrame PictureFeed::Lend() {
+  const AVPixFmtDescriptor& layout = *av_pix_fmt_desc_get(source_);
+  const bool whole =
+      encoder_.width % (1 << layout.log2_chroma_w) == 0 && encoder_.height % (1 << layout.log2_chroma_h) == 0;
+  if (borrowed_ || scaler_ || source_ == AV_PIX_FMT_PAL8 || !whole) return {};
+  lent_ = &Unused(copies_, source_);
+  AVFrame planes;
+  std::copy_n(lent_->data, planes.data.size(), planes.data.begin());
+  std::copy_n(lent_->linesize, planes.linesize.size(), planes.linesize.begin());
+  return planes;
+}
+
 ff::Frame& PictureFeed::Copy(const AVFrame& picture) {
+  lent_ = nullptr;  // the copy may go where it was
   ff::Frame& frame = Unused(copies_, source_);
   for (int plane = 0; plane < av_pix_fmt_count_planes(source_); ++plane) {
     CopyPlane(frame, plane, picture.data[plane], picture.linesize[plane]);

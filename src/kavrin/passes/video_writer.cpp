@@ -46,7 +46,7 @@ void CVideoWriter::Write(IRawVideoFrame* picture) {
   const uint32_t repeats = picture->GetRepeatCount(&extra);
   if (repeats == 0) return;
 
-  AVFrame frame = BorrowPicture(PrepareVideoFrame(Usable(picture)));
+  AVFrame frame = PrepareFrame(Usable(picture));
   if (!(Codec().flags & CODEC_FLAG_INTERLACED_DCT)) frame.interlaced_frame = frame.top_field_first = false;
   statistics_.ReachMs(picture->GetTimestamp());
   for (uint32_t i = 0; i < repeats; ++i) Encode(&frame);
@@ -56,6 +56,18 @@ void CVideoWriter::Write(IRawVideoFrame* picture) {
 void CVideoWriter::Drain() {
   while (Encode(nullptr) > 0) {
   }
+}
+
+// A picture to convert is drawn straight into a frame that the encoder may keep, where the encoder lends one.
+AVFrame CVideoWriter::PrepareFrame(IRawVideoFrame& picture) {
+  if (!expectsTopDown_ || !NeedsConversion(picture)) return BorrowPicture(PrepareVideoFrame(picture));
+  AVFrame lent = lend_picture(Codec());
+  if (!lent.data[0]) return BorrowPicture(PrepareVideoFrame(picture));
+
+  if (!QuentaConvertInto(*converter_.Get(), picture, lent.data, lent.linesize)) Raise(errBadParam, kBadParam);
+  lent.interlaced_frame = picture.IsInterlaced();
+  lent.top_field_first = picture.IsTopFieldFirst();
+  return lent;
 }
 
 // The host's own picture when it needs nothing.

@@ -14,6 +14,7 @@ class CVideoWriter final : public CEncodingWriter {
   void Drain() override;
 
  private:
+  KavrinLib::AVFrame PrepareFrame(IRawVideoFrame& picture);
   IRawVideoFrame& PrepareVideoFrame(IRawVideoFrame& picture);
   bool NeedsConversion(IRawVideoFrame& picture) const;
   int Encode(const KavrinLib::AVFrame* picture);

@@ -136,6 +136,80 @@ std::vector<uint8_t> BytesOf(IRawVideoFrame& picture) {
   return {first, first + picture.GetBufferSize()};
 }
 
+// The rows of each plane from the top down, whatever their order in memory.
+std::vector<std::vector<uint8_t>> RowsOf(IRawVideoFrame& picture) {
+  std::vector<std::vector<uint8_t>> rows;
+  for (uint32_t i = 0; i < picture.GetPlaneCount(); ++i) {
+    uint32_t rowBytes = 0;
+    uint32_t pitch = 0;
+    uint32_t count = 0;
+    const uint8_t* plane = picture.GetPlane(i, &rowBytes, &pitch, &count);
+    for (uint32_t y = 0; y < count; ++y) {
+      const uint8_t* row = plane + size_t{pitch} * (picture.IsTopDown() ? y : count - 1 - y);
+      rows.emplace_back(row, row + rowBytes);
+    }
+  }
+  return rows;
+}
+
+// A picture that an encoder may keep is drawn where its codec library says, and must look as Convert's own.
+TEST(ImageConverter, DrawsIntoTheCallersPlanesWhatConvertGives) {
+  constexpr uint8_t kUntouched = 0xA5;
+  constexpr uint32_t kSlack = 40;  // past each row, which nothing may write to
+  const Sizes sizes[] = {
+      {"Shrunk", 320, 184, 200, 120},
+      {"SameSize", 192, 96, 192, 96},
+      {"OddBottomUp", 131, 97, 67, 181, false},
+      {"Fields", 160, 128, 96, 100, true, true, 8},
+  };
+  for (const Sizes& size : sizes) {
+    for (const PixelFormat from : {Yuv420P, Yuv444P, Bgra, Uyvy422}) {
+      const PictureType source{from, size.fromWidth, size.fromHeight, size.topDown};
+      GuardedPicture picture(source, Colors, size.topDown ? Guard::Behind : Guard::InFront, size.rowPadding);
+      picture.SetInterlaced(size.interlaced);
+      for (const PixelFormat to : {Yuv420P, Yuv422P, Yuv444P, Bgra, Rgb24, Yuyv422}) {
+        const PictureType target{to, size.toWidth, size.toHeight};
+        SCOPED_TRACE(testing::Message() << size << ": " << source << " to " << target);
+        const Converter converter = MakeConverter(target);
+        IRawVideoFrame* converted = converter->Convert(&picture);
+        ASSERT_TRUE(converted);
+        const std::vector<std::vector<uint8_t>> expected = RowsOf(*converted);
+
+        std::vector<std::vector<uint8_t>> memory;
+        std::vector<uint8_t*> planes;
+        std::vector<int> pitches;
+        for (uint32_t i = 0; i < converted->GetPlaneCount(); ++i) {
+          uint32_t rowBytes = 0;
+          uint32_t pitch = 0;
+          uint32_t rows = 0;
+          converted->GetPlane(i, &rowBytes, &pitch, &rows);
+          memory.emplace_back(size_t{rowBytes + kSlack} * rows, kUntouched);
+          planes.push_back(memory.back().data());
+          pitches.push_back(static_cast<int>(rowBytes + kSlack));
+        }
+        ASSERT_TRUE(QuentaConvertInto(*converter, picture, planes, pitches));
+
+        std::vector<std::vector<uint8_t>> drawn;
+        for (size_t i = 0; i < memory.size(); ++i) {
+          const size_t pitch = pitches[i];
+          for (size_t start = 0; start < memory[i].size(); start += pitch) {
+            drawn.emplace_back(memory[i].begin() + start, memory[i].begin() + start + pitch - kSlack);
+            EXPECT_TRUE(std::all_of(memory[i].begin() + start + pitch - kSlack, memory[i].begin() + start + pitch,
+                                    [](uint8_t byte) { return byte == kUntouched; }));
+          }
+        }
+        EXPECT_TRUE(drawn == expected);
+      }
+    }
+  }
+  const Converter palette = MakeConverter({Pal8, 64, 48});
+  GuardedPicture picture({Yuv420P, 64, 48}, Colors);
+  uint8_t plane[64 * 48];
+  uint8_t* const planes[] = {plane};
+  const int pitches[] = {64};
+  EXPECT_FALSE(QuentaConvertInto(*palette, picture, planes, pitches));
+}
+
 TEST(ImageConverter, DrawsTheSamePicturesOnOneThreadAsOnEight) {
   // Fine detail in every direction, so that a seam between two threads' rows would show. Six levels of each primary
   // leave colours enough for a palette.
