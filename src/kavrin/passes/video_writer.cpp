@@ -60,8 +60,7 @@ void CVideoWriter::Drain() {
 
 // A picture to convert is drawn straight into a frame that the encoder may keep, where the encoder lends one.
 AVFrame CVideoWriter::PrepareFrame(IRawVideoFrame& picture) {
-  if (!expectsTopDown_ || !NeedsConversion(picture)) return BorrowPicture(PrepareVideoFrame(picture));
-  AVFrame lent = lend_picture(Codec());
+  AVFrame lent = expectsTopDown_ && NeedsConversion(picture) ? lend_picture(Codec()) : AVFrame{};
   if (!lent.data[0]) return BorrowPicture(PrepareVideoFrame(picture));
 
   if (!QuentaConvertInto(*converter_.Get(), picture, lent.data, lent.linesize)) Raise(errBadParam, kBadParam);
