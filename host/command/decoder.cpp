@@ -1,6 +1,7 @@
 #include "host/command/decoder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/command/failure.h"
 
@@ -26,8 +27,72 @@ void ReportDecodingError(Source& source, const AVCodecContext& decoder, int erro
   source.ReportDamage("decoding " + std::string(decoder.codec->name) + ": " + AvErrorText(error));
 }
 
+namespace {
+
+// A few of each are enough to keep both threads busy; each frame is a whole decoded picture.
+constexpr size_t kPacketsAhead = 8;
+constexpr size_t kFramesAhead = 4;
+
+}  // namespace
+
 DecodingFeed::DecodingFeed(const Track& track, const Pass& pass)
-    : source_(pass.source), decoder_(OpenDecoder(*track.input, kAutomaticThreads)) {}
+    : source_(pass.source),
+      decoder_(OpenDecoder(*track.input, kAutomaticThreads)),
+      packets_(kPacketsAhead),
+      frames_(kFramesAhead) {}
+
+DecodingFeed::~DecodingFeed() {
+  packets_.Close();
+  frames_.Close();
+  if (decoding_.joinable()) decoding_.join();
+  if (playing_.joinable()) playing_.join();
+}
+
+void DecodingFeed::Take(const AVPacket& packet) {
+  Start();
+  if (!packets_.Push(Own(av_packet_clone(&packet)))) ThrowFailure();
+}
+
+void DecodingFeed::Finish() {
+  Start();
+  packets_.Push(nullptr);
+  decoding_.join();
+  playing_.join();
+  const std::lock_guard lock(failureMutex_);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+// Not in the constructor: Play belongs to a derived class, which is not made yet there.
+void DecodingFeed::Start() {
+  if (decoding_.joinable() || playing_.joinable()) return;
+  decoding_ = std::thread([this] { DecodeAll(); });
+  playing_ = std::thread([this] { PlayAll(); });
+}
+
+void DecodingFeed::DecodeAll() {
+  try {
+    while (std::optional<AvPtr<AVPacket>> packet = packets_.Pop()) {
+      Decode(packet->get());
+      if (*packet == nullptr) {
+        frames_.Push(nullptr);
+        return;
+      }
+    }
+  } catch (...) {
+    Fail(std::current_exception());
+  }
+}
+
+void DecodingFeed::PlayAll() {
+  try {
+    while (std::optional<AvPtr<AVFrame>> frame = frames_.Pop()) {
+      if (*frame == nullptr) return;
+      Play(**frame);
+    }
+  } catch (...) {
+    Fail(std::current_exception());
+  }
+}
 
 void DecodingFeed::Decode(const AVPacket* packet) {
   const int sent = avcodec_send_packet(decoder_.get(), packet);
@@ -44,8 +109,24 @@ void DecodingFeed::Decode(const AVPacket* packet) {
       continue;
     }
     Inspect(*frame_);
-    Play(*frame_);
+    // Closed only after a failure, which the next Take throws.
+    if (!frames_.Push(std::exchange(frame_, Own(av_frame_alloc())))) return;
   }
+}
+
+void DecodingFeed::Fail(std::exception_ptr failure) {
+  {
+    const std::lock_guard lock(failureMutex_);
+    if (!failure_) failure_ = std::move(failure);
+  }
+  packets_.Close();
+  frames_.Close();
+}
+
+void DecodingFeed::ThrowFailure() {
+  const std::lock_guard lock(failureMutex_);
+  if (failure_) std::rethrow_exception(failure_);
+  throw Failure(errUnexpected, "The feed has stopped");
 }
 
 void DecodingFeed::Inspect(const AVFrame& frame) {

@@ -26,10 +26,12 @@ bool Source::ClockMayJump() const {
 }
 
 void Source::ReportDamage(const std::string& what) {
+  const std::lock_guard lock(mutex_);
   if (damage_.empty()) damage_ = what;
 }
 
 void Source::FailIfDamaged() const {
+  const std::lock_guard lock(mutex_);
   if (!damage_.empty()) throw Failure(errIO, "The input is damaged, so the output is not complete: " + damage_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -28,6 +29,7 @@ class Source {
   bool ClockMayJump() const;
 
   // Damage does not stop the export, which saves what can be saved, but it does fail it. The first report is kept.
+  // Any thread may report.
   void ReportDamage(const std::string& what);
   void FailIfDamaged() const;
 
@@ -35,6 +37,7 @@ class Source {
   AvPtr<AVFormatContext> format_;
 
  private:
+  mutable std::mutex mutex_;
   std::string damage_;
 };
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "inputs.h"
 #include "support/likeness.h"
@@ -271,6 +272,23 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest,
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
+
+// Each stream that is decoded and encoded runs on threads of its own, beside the streams that are copied or whose
+// subtitles are encoded. The exporter interleaves by time, so which thread gets there first must not show in the file.
+TEST_F(CommandTest, StreamsWrittenSideBySideGiveTheSameFileEveryTime) {
+  const std::string input = MakeSubtitledFilm();
+  const auto bytesOf = [](const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+  };
+  for (const char* example : {"multi-stream", "dvd-subtitles", "apple-tv"}) {
+    SCOPED_TRACE(example);
+    ASSERT_TRUE(Exports(Example(example), folder_ / "first", input));
+    ASSERT_TRUE(Exports(Example(example), folder_ / "second", input));
+    EXPECT_TRUE(bytesOf(folder_ / "first") == bytesOf(folder_ / "second"));
+    EXPECT_EQ(ReadMedia(folder_ / "second").Video().pictures.size(), 50U);
+  }
+}
 
 TEST_F(CommandTest, TheMinimalHostExportsItsFade) {
   // FFmpeg is unloaded along with the module here, and the libraries behind it leak their start-up tables when it is.

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace Host {
+
+// Hands items from one thread to another in order, and holds at most `capacity` of them: a full channel makes the
+// giving side wait, an empty one the taking side. Closing it ends both waits for good and drops what it holds; that is
+// for giving up, and the normal end is an item that says so.
+template <typename T>
+class Channel {
+ public:
+  explicit Channel(size_t capacity) : capacity_(capacity) {}
+
+  // False when the channel is closed.
+  bool Push(T item) {
+    std::unique_lock lock(mutex_);
+    roomMade_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
+    if (closed_) return false;
+    items_.push_back(std::move(item));
+    lock.unlock();
+    itemAdded_.notify_one();
+    return true;
+  }
+
+  // Nothing when the channel is closed.
+  std::optional<T> Pop() {
+    std::unique_lock lock(mutex_);
+    itemAdded_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (closed_) return std::nullopt;
+    std::optional<T> item(std::move(items_.front()));
+    items_.pop_front();
+    lock.unlock();
+    roomMade_.notify_one();
+    return item;
+  }
+
+  void Close() {
+    std::deque<T> dropped;
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+      dropped.swap(items_);
+    }
+    itemAdded_.notify_all();
+    roomMade_.notify_all();
+  }
+
+ private:
+  const size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable itemAdded_;
+  std::condition_variable roomMade_;
+  std::deque<T> items_;
+  bool closed_ = false;
+};
+
+}  // namespace Host
