@@ -22,7 +22,7 @@ void ReportDecodingError(Source& source, const AVCodecContext& decoder, int erro
 // threads, and each stream from one thread at a time.
 //
 // Packets are still handed over in time order, and a stream that falls behind keeps the others waiting once a few of
-// its packets and frames are held: no stream gets more than about a second ahead of another.
+// its packets and frames are held, so no stream gets more than a few dozen pictures or blocks ahead of another.
 class DecodingFeed : public Feed {
  public:
   DecodingFeed(const Track& track, const Pass& pass);
