@@ -1,5 +1,7 @@
 #include "host/command/output.h"
 
+#include <string_view>
+
 #include "host/command/failure.h"
 
 namespace Host {
@@ -18,7 +20,7 @@ Output::Output(const Module& module, Quenta::IProfile& profile, const std::files
     : exporter_(module.CreateExporter()) {
   Check(exporter_ != nullptr);
   Check(exporter_->SetProfile(&profile));
-  Check(exporter_->Open(file.c_str()));
+  OpenFile(profile, file);
   info_ = exporter_->GetOutputInfo();
   Check(info_ != nullptr);
   // Of the three muxers this is the one that takes any mix of streams, and gives statistics of copied ones.
@@ -26,6 +28,17 @@ Output::Output(const Module& module, Quenta::IProfile& profile, const std::files
   Check(muxer_ != nullptr);
   Check(muxer_->SetEncodingPass(passes));
   Check(muxer_->SetEncodingThreads(threads));
+}
+
+void Output::OpenFile(Quenta::IProfile& profile, const std::filesystem::path& file) {
+  // The SRT writer names its files after the one that the exporter opens itself.
+  const std::string_view format = profile.GetFormatParam()->GetFormatName();
+  if (format == "srt" || format == "srt_varne") {
+    Check(exporter_->Open(file.c_str()));
+    return;
+  }
+  file_ = std::make_unique<OutputFile>(file);
+  Check(exporter_->OpenStream(file_.get()));
 }
 
 double Output::PictureInterval(uint32_t stream) const {
@@ -74,6 +87,7 @@ void Output::Close() {
   GetVarneException()->Reset();
   exporter_->Close();
   Check(GetVarneException()->GetCode() == 0);
+  if (file_) file_->Finish();
 }
 
 }  // namespace Host

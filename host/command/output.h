@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <span>
 
+#include "host/command/output_file.h"
 #include "host/frames.h"
 #include "host/module.h"
 
@@ -38,6 +40,9 @@ class Output {
   void Close();
 
  private:
+  void OpenFile(Quenta::IProfile& profile, const std::filesystem::path& file);
+
+  std::unique_ptr<OutputFile> file_;  // outlives the exporter, which may still write when it is released
   Owned<Quenta::IAVExporter> exporter_;
   const Quenta::OutputInfo* info_ = nullptr;
   Quenta::IMultiMuxer2* muxer_ = nullptr;

@@ -118,11 +118,15 @@ TEST_F(CommandTest, RefusesToWriteOverItsInputByAnyName) {
 TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
   const std::string film = MakeFilm("in.mp4", "");
   const std::string silent = MakeFilm("silent.mp4", "-an");
+  // Small enough that every byte may still be on its way to the file when the exporter closes.
+  const std::string tiny = MakeFilm("tiny.mp4", "-t 0.2");
   const std::string output = folder_ / "out";
   const struct {
     std::string profile, output, input, error;
   } cases[] = {
       {kSmallAvi, "/dev/full", film, "error 10021013: "},
+      {kSmallAvi, "/dev/full", tiny, "error 10021013: "},
+      {kSmallAvi, folder_ / "absent/out.avi", film, "error 10021005: "},
       {R"(<Profile format="lib_matroska"><Video/><Ext remux="1"/></Profile>)", "/dev/full", film, "error 10021013: "},
       {R"(<Profile format="nope"><Video codec="h264"/></Profile>)", output, film, "10021010: Unknown output file"},
       {R"(<Profile format="mp4"><Video codec="mpeg4"/><Ext remux="1"/></Profile>)", output, film, "copy h264 as mpeg4"},
