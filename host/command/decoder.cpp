@@ -50,7 +50,10 @@ DecodingFeed::~DecodingFeed() {
 
 void DecodingFeed::Take(const AVPacket& packet) {
   Start();
-  if (!packets_.Push(Own(av_packet_clone(&packet)))) ThrowFailure();
+  if (packets_.Push(Own(av_packet_clone(&packet)))) return;
+  // Only a failure closes the channel while packets still come.
+  ThrowFailure();
+  throw Failure(errUnexpected, "The feed has stopped");
 }
 
 void DecodingFeed::Finish() {
@@ -58,8 +61,7 @@ void DecodingFeed::Finish() {
   packets_.Push(nullptr);
   decoding_.join();
   playing_.join();
-  const std::lock_guard lock(failureMutex_);
-  if (failure_) std::rethrow_exception(failure_);
+  ThrowFailure();
 }
 
 // Not in the constructor: Play belongs to a derived class, which is not made yet there.
@@ -126,7 +128,6 @@ void DecodingFeed::Fail(std::exception_ptr failure) {
 void DecodingFeed::ThrowFailure() {
   const std::lock_guard lock(failureMutex_);
   if (failure_) std::rethrow_exception(failure_);
-  throw Failure(errUnexpected, "The feed has stopped");
 }
 
 void DecodingFeed::Inspect(const AVFrame& frame) {

@@ -46,6 +46,7 @@ class DecodingFeed : public Feed {
   void Inspect(const AVFrame& frame);
   // Keeps the first failure, and stops both threads.
   void Fail(std::exception_ptr failure);
+  // If there was one.
   void ThrowFailure();
 
   Source& source_;

@@ -42,10 +42,7 @@ void OutputFile::Finish() {
 void OutputFile::Drain() {
   tasks_.Push({Task::Kind::End, 0, {}});
   thread_.join();
-  if (std::fclose(std::exchange(file_, nullptr)) != 0) {
-    const std::string why = SystemError();
-    Fail("Can't write " + path_.string() + ": " + why);
-  }
+  if (std::fclose(std::exchange(file_, nullptr)) != 0) FailWriting(SystemError());
 }
 
 int64_t OutputFile::GetPosition() {
@@ -67,7 +64,7 @@ bool OutputFile::SetSize(int64_t size) {
     size_ = size;
     position_ = std::min(position_, size);
   }
-  Queue({Task::Kind::Resize, size, {}});
+  tasks_.Push({Task::Kind::Resize, size, {}});
   return true;
 }
 
@@ -86,7 +83,7 @@ int32_t OutputFile::Write(const void* buffer, uint32_t count) {
     position_ += count;
     size_ = std::max(size_, position_);
   }
-  Queue({Task::Kind::Write, offset, {bytes, bytes + count}});
+  tasks_.Push({Task::Kind::Write, offset, {bytes, bytes + count}});
   return static_cast<int32_t>(count);
 }
 
@@ -117,8 +114,6 @@ bool OutputFile::IsSound() {
   return false;
 }
 
-void OutputFile::Queue(Task task) { tasks_.Push(std::move(task)); }
-
 void OutputFile::WriteAll() {
   while (std::optional<Task> task = tasks_.Pop()) {
     if (task->kind == Task::Kind::End) return;
@@ -128,24 +123,23 @@ void OutputFile::WriteAll() {
 }
 
 void OutputFile::Do(const Task& task) {
-  const std::string failed = "Can't write " + path_.string() + ": ";
   if (task.kind == Task::Kind::Resize) {
     std::error_code error;
     std::filesystem::resize_file(path_, static_cast<uintmax_t>(task.offset), error);
-    if (error) Fail(failed + error.message());
+    if (error) FailWriting(error.message());
     reached_ = -1;  // the file's position is not known any more
     return;
   }
   const bool placed = task.offset == reached_ || std::fseek(file_, static_cast<long>(task.offset), SEEK_SET) == 0;
   if (!placed || std::fwrite(task.bytes.data(), 1, task.bytes.size(), file_) != task.bytes.size()) {
-    return Fail(failed + SystemError());
+    return FailWriting(SystemError());
   }
   reached_ = task.offset + static_cast<int64_t>(task.bytes.size());
 }
 
-void OutputFile::Fail(const std::string& what) {
+void OutputFile::FailWriting(const std::string& why) {
   const std::lock_guard lock(mutex_);
-  if (failure_.empty()) failure_ = what;
+  if (failure_.empty()) failure_ = "Can't write " + path_.string() + ": " + why;
 }
 
 }  // namespace Host

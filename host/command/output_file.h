@@ -50,11 +50,11 @@ class OutputFile final : public VarneBased::IVarneStream {
   bool HasFailed();
   // False after a failure, which it then puts into the calling thread's error record.
   bool IsSound();
-  void Queue(Task task);
   void Drain();
   void WriteAll();
   void Do(const Task& task);
-  void Fail(const std::string& what);
+  // Keeps the first failure.
+  void FailWriting(const std::string& why);
 
   const std::filesystem::path path_;
   std::FILE* file_;
