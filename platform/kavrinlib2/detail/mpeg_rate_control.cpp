@@ -307,9 +307,11 @@ class SecondPassSearch {
   double bufferIndex_ = 0;
 };
 
-// The MPEG family, and Snow, which borrows its rate control.
+// The MPEG family, and Snow, which borrows its rate control. Private data begins with an AVClass only where the codec
+// has options of its own: the DVB subtitle encoder's, for one, does not, so the look-up asks the codec's class.
 bool UsesMpegRateControl(const ff::CodecContext& encoder) {
-  return av_opt_find(encoder.priv_data, "rc_eq", nullptr, 0, 0) != nullptr;
+  const AVClass* options = encoder.codec->priv_class;
+  return options && av_opt_find(&options, "rc_eq", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
 }  // namespace

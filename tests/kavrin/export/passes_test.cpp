@@ -1,6 +1,12 @@
 // One pass and two, one export after another, and the statistics of each.
 #include "fixture.h"
 
+#include <map>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace Testing {
 namespace {
 
@@ -90,6 +96,94 @@ TEST_F(Passes, ASecondPassAfterAFirstWhosePicturesWereRefusedIsRefused) {
   ASSERT_TRUE(Succeeded(muxer.EndWriting()));
   EXPECT_REFUSED(muxer.BeginWriting(), errUnexpected, testing::StartsWith("Can't open codec for encoding"));
 }
+
+// Every encoder that a profile can name, FFmpeg's and the module's own, of each kind.
+std::vector<std::string> EncoderNames(MediaType kind) {
+  static const std::map<MediaType, std::vector<std::string>> own = {
+      {MediaType::Video, {"cuda_h264", "vfw", "vp6", "vp6f", "vp6a", "wmf_vc1", "wmf_wmv3", "ati_h264"}},
+      {MediaType::Subtitle, {"dvdsub_ex", "text"}}};
+  static const std::map<MediaType, AVMediaType> types = {{MediaType::Video, AVMEDIA_TYPE_VIDEO},
+                                                         {MediaType::Audio, AVMEDIA_TYPE_AUDIO},
+                                                         {MediaType::Subtitle, AVMEDIA_TYPE_SUBTITLE}};
+  std::vector<std::string> names = own.contains(kind) ? own.at(kind) : std::vector<std::string>();
+  void* at = nullptr;
+  while (const AVCodec* codec = av_codec_iterate(&at)) {
+    if (av_codec_is_encoder(codec) && codec->type == types.at(kind)) names.emplace_back(codec->name);
+  }
+  return names;
+}
+
+std::string StreamOf(MediaType kind, const std::string& codec) {
+  switch (kind) {
+    case MediaType::Video: return VideoParam({.codec = codec, .width = 176, .height = 144});
+    case MediaType::Audio: return AudioParam({.codec = codec});
+    default: return "<SubtitleParam SubtitleCodecName='" + codec + "' Language='English'/>";
+  }
+}
+
+// A few pictures, blocks or events.
+testing::AssertionResult WriteAFew(Exporter& exporter, IMultiMuxer2& muxer, MediaType kind) {
+  if (kind != MediaType::Subtitle) return exporter.WriteClip(muxer, {.pictures = 5, .width = 176, .height = 144});
+  const std::vector<uint8_t> indices(64 * 16, 1);
+  std::vector<uint32_t> palette(256, 0xFFEB8080);
+  palette[0] = 0;
+  for (const int32_t time : {0, 400, 800}) {
+    Host::SubtitleEvent event;
+    event.timeMs = time;
+    event.durationMs = 300;
+    event.AddBitmap(100, 450, 64, 16, indices.data(), palette.data(), 4);
+    if (!muxer.WriteFrame(0, false, MediaType::Subtitle, &event)) return Succeeded(false);
+  }
+  return testing::AssertionSuccess();
+}
+
+class SecondPassSweep : public ExportTest, public testing::WithParamInterface<MediaType> {};
+
+// A second pass reads what the first gathered while its encoder opens, and FFmpeg's encoders differ in what they keep
+// and how: none of them may take the host with it.
+TEST_P(SecondPassSweep, EveryEncoderOpensOrIsRefused) {
+  // A few that must get that far, so that the sweep is known to reach the second opening.
+  static const std::map<MediaType, std::vector<std::string>> kOpened = {
+      {MediaType::Video, {"mpeg4", "libx264", "rawvideo"}},
+      {MediaType::Audio, {"aac", "ac3", "flac"}},
+      {MediaType::Subtitle, {"dvbsub", "dvdsub"}}};
+  const ScratchSpace scratch;
+  std::vector<std::string> opened;
+  for (const std::string& codec : EncoderNames(GetParam())) {
+    SCOPED_TRACE(codec);
+    Exporter exporter(Profile("nut", MultiStream(StreamOf(GetParam(), codec))));
+    // The module's own codecs that drive a library absent here are not registered.
+    if (!exporter.Open(file)) {
+      EXPECT_THAT(LastError(), IsError(errBadParam, "Unknown codec"));
+      continue;
+    }
+    IMultiMuxer2& muxer = *exporter->DoMultiEncode();
+    ASSERT_TRUE(Succeeded(muxer.SetEncodingPass(2)));
+    for (int pass = 1; pass <= 2; ++pass) {
+      SCOPED_TRACE(pass);
+      ResetError();
+      if (!muxer.BeginWriting()) {
+        // The header comes after every encoder has opened, and NUT has no tag for some codecs.
+        EXPECT_THAT(LastError(),
+                    IsError(errUnexpected, testing::AnyOf(testing::StartsWith("Can't open codec for encoding"),
+                                                          pass == 2 ? "Can't write the header" : "")));
+        break;
+      }
+      if (pass == 2) opened.push_back(codec);
+      // Some encoders take no such pictures, or sound: they say so, and the sweep goes on.
+      if (WriteAFew(exporter, muxer, GetParam())) muxer.EndWriting();
+    }
+    exporter->Close();
+  }
+  EXPECT_THAT(opened, testing::IsSupersetOf(kOpened.at(GetParam())));
+}
+
+std::string KindName(const testing::TestParamInfo<MediaType>& kind) {
+  return kind.param == MediaType::Video ? "Video" : kind.param == MediaType::Audio ? "Audio" : "Subtitle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SecondPassSweep,
+                         testing::Values(MediaType::Video, MediaType::Audio, MediaType::Subtitle), KindName);
 
 TEST_F(Passes, ASecondPassTakesNoMorePicturesThanTheFirst) {
   Exporter exporter(Profile("mp4", Video({"h264"})));
