@@ -141,8 +141,10 @@ struct IAVExporter {
   virtual bool KAVRIN_CALL SetProfile(IProfile* profile) = 0;
   // Always false.
   virtual bool KAVRIN_CALL QueryReserved() = 0;
-  // Closes any export in progress as Close does, then creates or empties the file. If the export that it closes is
-  // incomplete it opens nothing, and fails with that export's error; Close first to tell the two apart.
+  // Closes any export in progress as Close does, then creates or empties the file. If the export that it closes lost
+  // what no call has told of (frames of a first pass whose last was never begun, or what its trailer could not write),
+  // it opens nothing, and fails with that export's error; Close first to tell the two apart. A failure that a call
+  // of that export returned is not reported again here.
   virtual bool KAVRIN_CALL Open(const char* fileName) = 0;
   // The same for a stream, which stays the host's and must live until the export is closed.
   virtual bool KAVRIN_CALL OpenStream(VarneBased::IVarneStream* stream) = 0;

@@ -93,10 +93,10 @@ bool CFFAVExporter::OpenStream(IVarneStream* stream) {
   return Attempt([&] { OpenInternal(&Require(stream), std::nullopt); });
 }
 
-// Over the host's stream, or else over a new file. When the export that it ends is incomplete it opens nothing, so that
-// the host cannot take the new export's success for the old one's.
+// Over the host's stream, or else over a new file. When the export that it ends lost what the host was not told of, it
+// opens nothing, so that the host cannot take the new export's success for the old one's.
 void CFFAVExporter::OpenInternal(IVarneStream* hostStream, std::optional<std::string_view> fileName) {
-  if (const std::optional<CBaseException> earlierFailure = EndExport()) throw *earlierFailure;
+  if (const std::optional<CBaseException> earlierFailure = EndExport(Ending::NextExport)) throw *earlierFailure;
 
   auto next = std::make_unique<Export>();
   if (fileName) next->ownedStream.Reset(new VarneBased::CFileStream(*fileName, VarneBased::fmCreate));
@@ -127,29 +127,35 @@ CFFAVExporter* CFFAVExporter::StartMuxing(const char* refusal) {
   });
 }
 
-void CFFAVExporter::Close() { Report(EndExport()); }
+void CFFAVExporter::Close() { Report(EndExport(Ending::Close)); }
 
 // Gives the first thing that went wrong. It is kept aside because closing or creating a file clears the thread's
 // record.
-std::optional<CBaseException> CFFAVExporter::EndExport() {
-  const std::unique_ptr<Export> ending = std::move(export_);
+std::optional<CBaseException> CFFAVExporter::EndExport(Ending ending) {
+  const std::unique_ptr<Export> ended = std::move(export_);
   state_ = ExporterState::Closed;
-  if (!ending) return std::nullopt;
+  if (!ended) return std::nullopt;
 
-  std::optional<CBaseException> failure = RunAll([&] { ending->Finish(); });
+  std::optional<CBaseException> failure = RunAll([&] { ended->Finish(ending); });
   const IVarneException& record = *GetVarneException();
-  ending->pass.reset();
-  ending->sink.reset();
-  ending->output.reset();
-  if (ending->ownedStream) {
-    ending->ownedStream.Reset();
+  ended->pass.reset();
+  ended->sink.reset();
+  ended->output.reset();
+  if (ended->ownedStream) {
+    ended->ownedStream.Reset();
     if (!failure && record.GetCode() != 0) failure.emplace(record);
   }
   return failure;
 }
 
-void CFFAVExporter::Export::Finish() {
+void CFFAVExporter::Export::Finish(Ending ending) {
   if (!sink) {
+    // The BeginWriting that could not write the header, or that failed before it, has said so itself. What a first pass
+    // took after it is what nothing has told of.
+    if (ending == Ending::NextExport) {
+      if (tookFrames) Raise(errWrongState, kIncomplete);
+      return;
+    }
     // Bytes that a header lost are the first thing that went wrong.
     if (output && output->LostBytes()) RaiseOutputError();
     if (writingBegan) Raise(errWrongState, kIncomplete);
@@ -211,6 +217,7 @@ bool CFFAVExporter::BeginWriting() {
     Export& running = Muxing();
     if (running.passesBegun == running.passCount) Raise(errWrongState, kCallDoEncode);
     running.writingBegan = true;
+    running.tookFrames = false;
     const VarneBased::CCriticalSectionGuard guard(CFFLibrary::GetLock());
     StartPass(running);
     ++running.passesBegun;
@@ -242,13 +249,21 @@ bool CFFAVExporter::EndWriting() {
   });
 }
 
+template <typename Write>
+bool CFFAVExporter::Take(const Write& write) {
+  return Attempt([&] {
+    write();
+    export_->tookFrames = true;
+  });
+}
+
 bool CFFAVExporter::WriteVideoFrame(uint32_t stream, IRawVideoFrame* picture) {
-  return Attempt([&] { RunningPass(stream).Video(stream).Write(picture); });
+  return Take([&] { RunningPass(stream).Video(stream).Write(picture); });
 }
 
 bool CFFAVExporter::WriteAudio(uint32_t stream, IRawAudioFrame* block) {
   const auto write = [&](size_t index) {
-    return Attempt([&] {
+    return Take([&] {
       IRawAudioFrame& samples = Require(block);
       RunningPass(index).Audio(index).WriteAudioSamples(samples);
     });
@@ -258,14 +273,14 @@ bool CFFAVExporter::WriteAudio(uint32_t stream, IRawAudioFrame* block) {
 }
 
 bool CFFAVExporter::WriteCompressedFrame(uint32_t stream, ICompressedFrame* frame) {
-  return Attempt([&] {
+  return Take([&] {
     ICompressedFrame& packet = Require(frame);
     RunningPass(stream).Copied(stream).WriteCompressed(packet, CStreamWriter::Route::Direct);
   });
 }
 
 bool CFFAVExporter::WriteFrame(uint32_t stream, bool compressed, MediaType type, void* frame) {
-  return Attempt([&] {
+  return Take([&] {
     if (!frame) Raise(errBadPointer, kBadPointer);
     if (compressed) {
       RunningPass(stream).Copied(stream).WriteCompressed(*static_cast<ICompressedFrame*>(frame),

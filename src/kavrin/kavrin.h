@@ -48,6 +48,8 @@ class CFFAVExporter final : public IAVExporter,
   bool KAVRIN_CALL WriteFrame(uint32_t stream, bool compressed, MediaType type, void* frame) override;
 
  private:
+  enum class Ending { Close, NextExport };
+
   // One export, from Open to Close. Each member needs those above it, and is destroyed before them.
   struct Export {
     VarneBased::CStreamKeeper ownedStream;
@@ -57,16 +59,21 @@ class CFFAVExporter final : public IAVExporter,
     uint32_t passCount = 1;
     uint32_t passesBegun = 0;
     bool writingBegan = false;  // a BeginWriting was let through, whether or not it then failed
+    bool tookFrames = false;    // since the latest BeginWriting that was let through
     bool appleTv = false;       // the sound of stream n feeds stream n + 1 too, as the output was opened with it
 
-    // Gets out what the last pass accepted and writes the trailer, or raises to say that the file is incomplete.
-    void Finish();
+    // Gets out what the last pass accepted and writes the trailer, or raises to say that the file is incomplete. Before
+    // another export opens, it raises only what the host has not been told yet.
+    void Finish(Ending ending);
   };
 
   void OpenInternal(VarneBased::IVarneStream* hostStream, std::optional<std::string_view> fileName);
-  std::optional<CBaseException> EndExport();
+  std::optional<CBaseException> EndExport(Ending ending);
   void StartPass(Export& running);
   CFFAVExporter* StartMuxing(const char* refusal);
+  // The boundary of a write: what it accepted, only the last pass can put in the file.
+  template <typename Write>
+  bool Take(const Write& write);
 
   Export& Muxing();
   OutputStream& Stream(size_t stream);

@@ -91,6 +91,13 @@ TEST_P(LastPassUnwritten, IsReportedByWhatEndsTheExport) {
     }
 
     ResetError();
+    if (ending == Ending::Open && row.triesTheLast) {
+      // The BeginWriting that failed has told the host, and the next export does not say it again.
+      EXPECT_TRUE(Succeeded(exporter->Open((folder / "next").c_str())));
+      EXPECT_TRUE(std::filesystem::exists(folder / "next"));
+      EXPECT_TRUE(exporter.Close());
+      continue;
+    }
     if (ending == Ending::Open) {
       // It opens nothing, so that the host cannot take the new export's success for the old one's.
       EXPECT_REFUSED(exporter->Open((folder / "next").c_str()), errWrongState, kIncomplete);
@@ -116,6 +123,32 @@ INSTANTIATE_TEST_SUITE_P(Export, LastPassUnwritten,
                                          UnwrittenRow{"AfterTheSecondPassLostItsStatistics",
                                                       Profile("mp4", Video({"h264"})), 2, true, true, true}),
                          kRowName);
+
+// A host that was told that the output could not begin sets another profile and goes on to its next file.
+TEST_F(ExportTest, TheNextExportOpensAfterAFailureThatTheHostWasToldOf) {
+  const Clip clip;
+  const std::string next = folder / "next.mp4";
+  Exporter exporter(kRefusedRate);
+  ASSERT_TRUE(exporter.Open(file));
+  IEncodingMuxer& muxer = *exporter->DoEncode();
+  EXPECT_REFUSED(muxer.BeginWriting(), errUnexpected, testing::StartsWith("Can't open codec for encoding"));
+
+  exporter.SetProfile(Profile("mp4", Video() + Audio({"aac"})));
+  ASSERT_TRUE(exporter.Encode(next, clip));
+  const MediaFile media = ReadMedia(next);
+  EXPECT_TRUE(ShowsClip(media.Video(), clip));
+  EXPECT_TRUE(PlaysClip(media.Audio(), clip));
+}
+
+// Nothing was accepted in the first of two passes, so nothing is lost when another export follows it.
+TEST_F(ExportTest, AFirstPassThatTookNothingHoldsUpNoNextExport) {
+  Exporter exporter(kTwoPasses);
+  ASSERT_TRUE(exporter.Open(file));
+  IEncodingMuxer& muxer = *exporter->DoEncode();
+  ASSERT_TRUE(Succeeded(muxer.SetEncodingPass(2) && muxer.BeginWriting()));
+  EXPECT_TRUE(Succeeded(exporter->Open((folder / "next").c_str())));
+  EXPECT_TRUE(exporter.Close());
+}
 
 TEST_F(ExportTest, AnExportThatAcceptedNothingEndsQuietly) {
   Exporter exporter(HoldingProfile());

@@ -52,6 +52,11 @@ class FailingStream : public ExportTable<Sweep> {
     if (error.code == 0 || std::string_view(done.message()).starts_with("Close")) return error;
 
     ResetError();
+    if (ending == Ending::Open && std::string_view(done.message()).starts_with("BeginWriting")) {
+      // That BeginWriting has told the host that nothing was written, and the next export is not refused for it.
+      EXPECT_TRUE(Succeeded((*exporter)->Open((folder / "next").c_str())));
+      return error;
+    }
     if (ending == Ending::Close) (*exporter)->Close();
     if (ending == Ending::Open) {
       EXPECT_FALSE((*exporter)->Open((folder / "next").c_str()));
