@@ -73,7 +73,7 @@ class BitmapExport : public testing::Test {
     for (int ms = 0; ms < 2000; ms += 40) {
       ASSERT_TRUE(Succeeded(muxer.WriteFrame(0, false, MediaType::Video, picture.Get())));
       for (const Cue& cue : cues_) {
-        if (cue.startMs != ms) continue;
+        if (std::max(cue.startMs, 0) != ms) continue;  // one from before the start comes with the first picture
         Host::SubtitleEvent event = cue.Event();
         ASSERT_TRUE(Succeeded(muxer.WriteFrame(1, false, MediaType::Subtitle, &event)));
       }
@@ -191,7 +191,7 @@ TEST_F(BitmapExport, DvbSubtitlesAreShownAndThenCleared) {
 
 // Such an event would move the whole file by the distance to it, or be hours from its pictures.
 TEST_F(BitmapExport, AnEventThatCannotBePlacedInTimeIsRefusedAndMovesNothing) {
-  strays_ = {Quenta::kNoTimeMs, -1, INT32_MAX - 100};
+  strays_ = {Quenta::kNoTimeMs, INT32_MAX - 100};
   // A DVB event is shown, and then cleared.
   for (const auto& [format, codec, eventsPerCue] : {std::tuple("lib_matroska", "dvdsub", 1), {"mpegts", "dvbsub", 2}}) {
     SCOPED_TRACE(format);
@@ -203,6 +203,16 @@ TEST_F(BitmapExport, AnEventThatCannotBePlacedInTimeIsRefusedAndMovesNothing) {
       EXPECT_NEAR(events[eventsPerCue * i].start - file.Video().pictures.at(0).time, cues_[i].startMs / 1000.0, 0.001);
     }
   }
+}
+
+// An event that begins before the first picture is kept, and the file moves with it as a whole.
+TEST_F(BitmapExport, AnEventBeforeTheFirstPictureIsWrittenInStep) {
+  cues_[0].startMs = -300;
+  const MediaFile file = Export("lib_matroska", "dvdsub", 720, 576);
+  const double origin = file.Video().pictures.at(0).time;
+  const auto& shown = file.Subtitles().subtitles;
+  ASSERT_EQ(shown.size(), cues_.size());
+  for (size_t i = 0; i < cues_.size(); ++i) EXPECT_NEAR(shown[i].start - origin, cues_[i].startMs / 1000.0, 0.001);
 }
 
 // Alone, subtitles wait for nothing, and one that comes too late is refused on its own call.

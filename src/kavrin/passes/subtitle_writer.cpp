@@ -28,11 +28,11 @@ AVSubtitleRect BorrowRect(const SubtitleRect& source) {
   return rect;
 }
 
-// Both ends of an event are milliseconds from the start of the file. One before it would move every stream, and one
-// without a time would be weeks away.
+// Both ends of an event are milliseconds from the start of the file. One without a time would be weeks before it, and
+// one whose end the time cannot hold would come back before its start.
 void RequirePlaceable(IRawSubTitleFrame& event) {
   const int64_t start = event.GetPts();
-  if (start < 0 || start + event.GetDuration() > INT32_MAX) Raise(errBadParam, "Bad subtitle time");
+  if (start == kNoTimeMs || start + event.GetDuration() > INT32_MAX) Raise(errBadParam, "Bad subtitle time");
 }
 
 AVSubtitle BorrowEvent(IRawSubTitleFrame& event) {
