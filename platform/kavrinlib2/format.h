@@ -21,6 +21,7 @@ inline constexpr uint32_t AVFMT_VARIABLE_FPS = 0x400;
 inline constexpr uint32_t AVFMT_EQUAL_DTS = 0x08000000;   // a stream's packets may share a dts
 inline constexpr uint32_t AVFMT_ONE_STREAM = 0x10000000;  // the file is the bytes of one stream
 inline constexpr uint32_t AVFMT_EMPTY_CUES = 0x20000000;  // a subtitle packet without bytes is a cue of its own
+inline constexpr uint32_t AVFMT_AS_GIVEN = 0x40000000;    // each stream is a file of its own, written as it comes
 
 // Times are in the stream's time base.
 struct AVPacket {
@@ -83,7 +84,8 @@ struct AVOutputFormat {
   // Makes the context's priv_data. What it throws reaches the caller of write_header.
   int (*write_header)(AVFormatContext& context) = nullptr;
   // Packets come interleaved by dts, with both times set and never empty. All streams are moved by the same amount
-  // when the earliest pts would be negative, as that of an audio encoder's priming is.
+  // when the earliest pts would be negative, as that of an audio encoder's priming is. With AVFMT_AS_GIVEN, each packet
+  // comes at once and with the times that the caller gave it.
   int (*write_packet)(AVFormatContext& context, const AVPacket& packet) = nullptr;
   int (*write_trailer)(AVFormatContext& context) = nullptr;
   uint32_t flags = 0;

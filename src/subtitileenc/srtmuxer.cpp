@@ -138,7 +138,8 @@ constinit const KavrinLib::AVOutputFormat kSrtFormat{
     .write_header = srt_write_header,
     .write_packet = srt_write_packet,
     .write_trailer = srt_write_trailer,
-    .flags = KavrinLib::AVFMT_GLOBALHEADER | KavrinLib::AVFMT_VARIABLE_FPS | KavrinLib::AVFMT_EMPTY_CUES,
+    .flags = KavrinLib::AVFMT_GLOBALHEADER | KavrinLib::AVFMT_VARIABLE_FPS | KavrinLib::AVFMT_EMPTY_CUES |
+             KavrinLib::AVFMT_AS_GIVEN,
 };
 
 }  // namespace Quenta

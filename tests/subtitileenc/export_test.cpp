@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "lumtide/rendered_text.h"
 
@@ -341,6 +342,25 @@ TEST_F(SrtExport, AReadAndACopiedStreamGiveAFileEach) {
   EXPECT_THAT(ReadFile(folder_ / "film.srt"), testing::IsEmpty());
   EXPECT_THAT(ReadTexts(), ElementsAre("Good evening."));
   EXPECT_THAT(ReadTexts("film_2_French.srt"), ElementsAre("Salut"));
+}
+
+// Each cue is written as it comes, with its own times: a file of SRT has no other stream to keep in step with.
+TEST_F(SrtExport, CuesKeepTheirTimesAndTheirOrder) {
+  ASSERT_NO_FATAL_FAILURE(Begin(SubtitleParam("text")));
+  const Bitmap line = Render("Again.");
+  for (const auto& [start, duration] : {std::pair{5000, 1000U}, {4900, 1000U}, {3000, 500U}, {-500, 2000U}}) {
+    ASSERT_TRUE(Write(Cue{start, duration, line}.Event())) << start;
+  }
+  ASSERT_TRUE(End());
+
+  const Bytes bytes = ReadFile(folder_ / "film_1_English.srt");
+  std::vector<std::string> ranges;
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  for (std::string text; std::getline(lines, text);) {
+    if (text.find(" --> ") != std::string::npos) ranges.push_back(text);
+  }
+  EXPECT_THAT(ranges, ElementsAre("00:00:05,000 --> 00:00:06,000\r", "00:00:04,900 --> 00:00:05,900\r",
+                                  "00:00:03,000 --> 00:00:03,500\r", "00:00:00,000 --> 00:00:01,500\r"));
 }
 
 TEST_F(SrtExport, ReadsEveryRectangleFromTheTopDownWhateverItsLayout) {

@@ -96,6 +96,7 @@ Multiplexer::Multiplexer(AVFormatContext& context, std::unique_ptr<Container> co
 
 bool Multiplexer::Write(const AVPacket& packet) {
   if (!IsSound() || packet.size < 0 || static_cast<size_t>(packet.stream_index) >= lastDts_.size()) return false;
+  if (context_.oformat->flags & AVFMT_AS_GIVEN) return WriteAsGiven(packet);
   const AVStream& stream = context_.streams[packet.stream_index];
 
   const bool keepsEmpty =
@@ -128,6 +129,15 @@ bool Multiplexer::Finish() {
   const bool finished = container_->WriteTrailer();
   io_flush(*context_.pb);
   return finished && IsSound();
+}
+
+// Where every stream has a file of its own there is nothing to interleave, and no time of one stream moves another.
+bool Multiplexer::WriteAsGiven(const AVPacket& packet) {
+  if (packet.IsFiller()) return true;
+  if (!packet.data || packet.dts == AV_NOPTS_VALUE) return false;
+  lostPacket_ = true;  // also if the container throws
+  lostPacket_ = !container_->WritePacket({packet});
+  return IsSound();
 }
 
 bool Multiplexer::Enqueue(QueuedPacket queued) {

@@ -18,6 +18,7 @@ class Multiplexer {
   bool Finish();
 
  private:
+  bool WriteAsGiven(const AVPacket& packet);
   bool Enqueue(QueuedPacket queued);
   bool WriteDue(bool all);
   bool IsSound() const;

@@ -11,7 +11,8 @@ using VarneBased::CCriticalSectionGuard;
 
 CPacketSink::CPacketSink(COutput& output) : format_(output.Format()) {
   const auto needsNoEncoderPacing = [](const OutputStream& s) { return s.copied || s.Is(AVMediaType::Subtitle); };
-  if (std::ranges::all_of(output.Streams(), needsNoEncoderPacing)) packetWriter_.emplace(format_);
+  const bool interleaves = !(format_.oformat->flags & AVFMT_AS_GIVEN);
+  if (interleaves && std::ranges::all_of(output.Streams(), needsNoEncoderPacing)) packetWriter_.emplace(format_);
   if (write_header(format_) < 0) Raise(errUnexpected, "Can't write the header");
 }
 
