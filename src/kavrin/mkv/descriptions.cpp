@@ -66,8 +66,11 @@ MkvTrackInfo DescribeTrack(const AVStream& stream, std::vector<uint8_t>& codecPr
 
 MkvChapterInfo DescribeChapter(const AVChapter& chapter) {
   const char* title = dict_get(chapter.metadata, "title");
+  // An end that is not after the start is no end: the chapter then lasts until the next one, or the film's end.
+  const bool ends = chapter.end > chapter.start;
   return {.uid = static_cast<uint32_t>(chapter.id) + 1,
           .start = rescale_q(chapter.start, chapter.time_base, kNanoseconds),
+          .end = ends ? rescale_q(chapter.end, chapter.time_base, kNanoseconds) : 0,
           .language = title ? "eng" : nullptr,
           .title = title};
 }

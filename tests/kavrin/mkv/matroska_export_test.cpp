@@ -1,5 +1,6 @@
 // Matroska and WebM files as a host gets them, read back by FFmpeg and by mkvmerge.
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "dorvel/mkvtoolnix.h"
@@ -155,6 +156,25 @@ TEST_F(MatroskaExport, GivesBackLanguagesChapterTitlesAndAspect) {
   EXPECT_THAT(media.chapters, ElementsAre(FieldsAre(0, 0.4, "Début — 序章 🎬"), FieldsAre(0.4, Ge(1), "Chapter2")));
   EXPECT_EQ(media.Video().sampleAspect, std::pair(4, 3));
   EXPECT_TRUE(MkvmergeAccepts(file_, 4));
+}
+
+// An end that is not after the start is none: a reader ends that chapter at the next one, or with the film.
+TEST_F(MatroskaExport, ChaptersEndWhereTheProfileEndsThem) {
+  const std::string video = "<VideoParam VideoCodecName='ffv1' Width='192' Height='144' FrameRate='10'/>";
+  const std::pair<int, int> spansGiven[] = {{0, 1000}, {3000, 5000}, {5200, 0}, {5500, 5500}, {5800, 5600}};
+  std::string chapters;
+  for (const auto& [start, end] : spansGiven) {
+    chapters += "<ChapterParam start='" + std::to_string(start) + "' end='" + std::to_string(end) + "'/>";
+  }
+  ASSERT_TRUE(ExportClip(MultiStreamProfile(video, chapters), file_, {.pictures = 60, .frameRate = 10}));
+
+  EXPECT_THAT(MkvListing(file_).ValuesOf("Chapter time end"), ElementsAre("00:00:01.000000000", "00:00:05.000000000"));
+  std::vector<std::pair<long, long>> spansMs;
+  for (const Chapter& chapter : ReadMedia(file_).chapters) {
+    spansMs.emplace_back(std::lround(chapter.start * 1000), std::lround(chapter.end * 1000));
+  }
+  EXPECT_THAT(spansMs,
+              ElementsAre(Pair(0, 1000), Pair(3000, 5000), Pair(5200, 5500), Pair(5500, 5800), Pair(5800, 6000)));
 }
 
 TEST_F(MatroskaExport, EqualExportsGiveEqualBytes) {
