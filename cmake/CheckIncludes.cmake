@@ -6,6 +6,7 @@
 #   src/kavrin -> src/subtitileenc, src/profile, src/quenta -> src/dependency/varnebased -> platform -> include
 #
 # A file may include its own layer's headers and those of lower layers, but not those of a sibling of the same rank.
+# A folder's detail/ holds what its public headers keep hidden, and only that folder and those below it may include it.
 # Outside platform/, nothing but the C and C++ standard libraries comes from the system: the operating system, FFmpeg,
 # Matroska and Tesseract are reached through platform/ alone, so that another of them changes platform/ and no more.
 #
@@ -77,6 +78,17 @@ function(resolve from name delimiter out)
   endforeach()
 endfunction()
 
+# Sets `out` to the folder whose detail/ holds `path`, or leaves it empty when no detail/ does.
+function(detail_owner path out)
+  string(FIND "${path}" "/detail/" at)
+  if(at GREATER 0)
+    string(SUBSTRING "${path}" 0 ${at} owner)
+    set(${out} ${owner} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${root} OUTPUT_VARIABLE here)
 find_layer(${here} here)
 if(here_layer STREQUAL "")
@@ -117,12 +129,18 @@ foreach(source IN LISTS sources)
     resolve(${here} ${name} ${delimiter} reached)
     if(reached)
       find_layer(${reached} there)
+      detail_owner(${reached} owner)
+      if(owner)
+        cmake_path(IS_PREFIX owner "${here}" NORMALIZE own)
+      endif()
       if(there_layer STREQUAL "")
         list(APPEND refusals "${where} ${shown} reaches ${reached}, which is no part of the module")
       elseif(there_rank GREATER here_rank)
         list(APPEND refusals "${where} ${shown} reaches up from ${here_layer} to ${there_layer}")
       elseif(there_rank EQUAL here_rank AND NOT there_layer STREQUAL here_layer)
         list(APPEND refusals "${where} ${shown} reaches across from ${here_layer} to ${there_layer}")
+      elseif(owner AND NOT own)
+        list(APPEND refusals "${where} ${shown} reaches ${reached}, which is for ${owner} alone")
       endif()
     elseif(NOT here_layer STREQUAL "platform")
       list(FIND standard_headers "${name}" standard)
@@ -137,7 +155,8 @@ if(refusals)
   list(JOIN refusals "\n" refusals)
   message(NOTICE "${refusals}")
   message(FATAL_ERROR " The include fence refuses these. Includes point one way, src/kavrin -> src/subtitileenc,\n"
-                      " src/profile, src/quenta -> src/dependency/varnebased -> platform -> include, and only\n"
-                      " platform/ includes the headers of the system, FFmpeg, Matroska and Tesseract.")
+                      " src/profile, src/quenta -> src/dependency/varnebased -> platform -> include, only\n"
+                      " platform/ includes the headers of the system, FFmpeg, Matroska and Tesseract, and a\n"
+                      " folder's detail/ is for that folder alone.")
 endif()
 file(TOUCH ${stamp})

@@ -7,7 +7,8 @@ cmake_minimum_required(VERSION 3.25)
 # The headers that the includes below may reach.
 set(tree
   include/kavrin/abi.h platform/os/file.h src/dependency/varnebased/exception.h src/profile/profile.h
-  src/subtitileenc/srt.h src/kavrin/passes/pass.h host/module.h)
+  src/subtitileenc/srt.h src/kavrin/passes/pass.h host/module.h platform/kavrinlib2/format.h
+  platform/kavrinlib2/detail/encoder.h platform/kavrinlib2/detail/ffmpeg.h)
 set(folders [[
 set(kavrin_folder_kavrin include/kavrin)
 set(kavrin_folder_os platform/os)
@@ -15,6 +16,7 @@ set(kavrin_folder_varnebased src/dependency/varnebased)
 set(kavrin_folder_profile src/profile)
 set(kavrin_folder_subtitileenc src/subtitileenc)
 set(kavrin_folder_passes src/kavrin/passes)
+set(kavrin_folder_kavrinlib2 platform/kavrinlib2)
 ]])
 
 set(failures 0)
@@ -79,6 +81,16 @@ check(include/kavrin/exporter.h "#include \"kavrin/abi.h\"\n#include <os/file.h>
       "include/kavrin/exporter.h:2: error: <os/file.h> reaches up from include to platform")
 check(src/kavrin/kavrin.cpp "#include \"../../host/module.h\""
       "src/kavrin/kavrin.cpp:1: error: \"../../host/module.h\" reaches host/module.h, which is no part of the module")
+
+# A layer's detail/ is for the folder that holds it, however it is reached.
+check(src/kavrin/passes/pass.cpp "#include \"kavrinlib2/format.h\"\n#include \"kavrinlib2/detail/encoder.h\""
+      "src/kavrin/passes/pass.cpp:2: error: \"kavrinlib2/detail/encoder.h\" reaches platform/kavrinlib2/detail/encoder.h, which is for platform/kavrinlib2 alone")
+check(src/kavrin/passes/pass.cpp "#include \"../../../platform/kavrinlib2/detail/encoder.h\""
+      "src/kavrin/passes/pass.cpp:1: error: \"../../../platform/kavrinlib2/detail/encoder.h\" reaches platform/kavrinlib2/detail/encoder.h, which is for platform/kavrinlib2 alone")
+check(platform/os/file.cpp "#include <unistd.h>\n#include <kavrinlib2/detail/ffmpeg.h>"
+      "platform/os/file.cpp:2: error: <kavrinlib2/detail/ffmpeg.h> reaches platform/kavrinlib2/detail/ffmpeg.h, which is for platform/kavrinlib2 alone")
+check(platform/kavrinlib2/format.cpp "#include \"kavrinlib2/format.h\"\n#include \"kavrinlib2/detail/encoder.h\"" "")
+check(platform/kavrinlib2/detail/codec.cpp "#include \"encoder.h\"\n#include \"kavrinlib2/detail/ffmpeg.h\"" "")
 
 # A line with the characters that CMake's lists give a meaning to is still one line, and a comment is no include.
 check(src/kavrin/kavrin.cpp "int a[] = {1, 2};\nchar b = '[';\n// #include <unistd.h>\nconst char* c = \"\\\\;\";\n\n#include <pthread.h>"
