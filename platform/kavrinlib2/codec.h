@@ -221,6 +221,9 @@ int bytes_per_sample(AVSampleFormat format);
 int bits_per_codec_sample(CodecID id);
 // The default of a setting that AVCodecContext does not have, by its field name. 0 when FFmpeg no longer has it either.
 double get_option_default(const char* field);
+// Whether the encoder, opened for a second pass, reads what the first pass gathered, so that it has nothing to go on
+// after a first pass that took no picture. A registered codec may hand the statistics on, and counts as one that does.
+bool reads_pass_statistics(const AVCodec& codec);
 // Deletes whatever an H.264 encoder has written beside the statistics file of this name.
 void remove_statistics_side_files(const std::string& name);
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string_view>
+
 #include "kavrinlib2/detail/encoder.h"
 #include "quenta/av_pixel_format.h"
 
@@ -38,6 +41,15 @@ AVCodecContext::AVCodecContext() = default;
 AVCodecContext::~AVCodecContext() { close_codec(*this); }
 
 std::unique_ptr<AVCodecContext> alloc_codec_context() { return std::make_unique<AVCodecContext>(); }
+
+bool reads_pass_statistics(const AVCodec& codec) {
+  // Besides the MPEG family, those of FFmpeg 5.1 that read stats_in when they open with AV_CODEC_FLAG_PASS2.
+  static constexpr std::string_view kReaders[] = {"libx264",    "libx264rgb", "libtheora", "libvpx",
+                                                  "libvpx-vp9", "libaom-av1", "huffyuv",   "ffvhuff"};
+  if (codec.encode || codec.encode_subtitle) return true;
+  const ff::Codec* native = avcodec_find_encoder_by_name(codec.name);
+  return native && (UsesMpegRateControl(*native) || std::ranges::count(kReaders, codec.name) > 0);
+}
 
 int open_codec(AVCodecContext& context, const AVCodec& codec) {
   if (context.codec_type == AVMediaType::Unknown) context.codec_type = codec.type;

@@ -41,6 +41,9 @@ std::unique_ptr<Encoder> OpenFFmpegEncoder(AVCodecContext& context, const AVCode
 
 std::unique_ptr<Encoder> MakeSubtitleEncoder(ff::Owned<ff::CodecContext> opened);
 
+// The MPEG family, and Snow, which borrows its rate control.
+bool UsesMpegRateControl(const ff::Codec& codec);
+
 // False when FFmpeg's MPEG-family rate control cannot bring a second pass with these statistics down to its rate, or
 // cannot read them safely.
 bool SecondPassMeetsItsRate(const ff::CodecContext& encoder, const std::string& statistics);

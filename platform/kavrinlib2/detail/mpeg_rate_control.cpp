@@ -307,17 +307,17 @@ class SecondPassSearch {
   double bufferIndex_ = 0;
 };
 
-// The MPEG family, and Snow, which borrows its rate control. Private data begins with an AVClass only where the codec
-// has options of its own: the DVB subtitle encoder's, for one, does not, so the look-up asks the codec's class.
-bool UsesMpegRateControl(const ff::CodecContext& encoder) {
-  const AVClass* options = encoder.codec->priv_class;
+}  // namespace
+
+// Private data begins with an AVClass only where the codec has options of its own: the DVB subtitle encoder's, for one,
+// does not, so the look-up asks the codec's class.
+bool UsesMpegRateControl(const ff::Codec& codec) {
+  const AVClass* options = codec.priv_class;
   return options && av_opt_find(&options, "rc_eq", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
-}  // namespace
-
 bool SecondPassMeetsItsRate(const ff::CodecContext& encoder, const std::string& statistics) {
-  if (!UsesMpegRateControl(encoder)) return true;
+  if (!UsesMpegRateControl(*encoder.codec)) return true;
   // FFmpeg reads the statistics without bounds: an empty text past its end, and a picture number outside the count
   // into an assertion that stops the process. So none reach it that do not read back whole here.
   std::optional<std::vector<Picture>> pictures = ReadPictures(encoder, statistics);

@@ -25,9 +25,9 @@ void ApplyPass(OutputStream& stream, PassKind pass) {
     stream.firstPassTookPictures = false;
     context.stats_out = stream.passStats;
   } else if (pass == PassKind::Second) {
-    // The second pass shares out the bits by what the first one saw. Given nothing, the encoders refuse, and FFmpeg's
-    // Theora encoder leaks itself in refusing.
-    if (stream.Is(AVMediaType::Video) && !stream.firstPassTookPictures) {
+    // An encoder that shares out the bits by what the first pass saw refuses when that saw nothing, and FFmpeg's Theora
+    // encoder leaks itself in refusing.
+    if (stream.Is(AVMediaType::Video) && !stream.firstPassTookPictures && reads_pass_statistics(*stream.encoder)) {
       Raise(errUnexpected, kCannotOpen + std::string("\nThe first pass took no picture"));
     }
     context.flags |= CODEC_FLAG_PASS2;

@@ -61,11 +61,28 @@ TEST_F(Passes, TheFirstOfTwoWritesNothingAndClosingAfterItSaysSo) {
 
 // Refused before FFmpeg opens the encoder: its Theora encoder, in refusing, leaves itself behind in memory.
 TEST_F(Passes, ASecondPassNeedsAFirstThatSawPictures) {
-  for (const char* codec : {"h264", "mpeg4", "theora"}) {
+  for (const char* codec : {"h264", "mpeg4", "theora", "libvpx", "huffyuv"}) {
     SCOPED_TRACE(codec);
     MemoryStream output;
     EXPECT_REFUSED(Exporter(Profile("matroska", Video({codec}))).Encode(&output, {.pictures = 0}, {.passes = 2}),
                    errUnexpected, testing::StartsWith("Can't open codec for encoding"));
+  }
+}
+
+// The others have nothing to miss, and the second pass is written as a single one would be.
+TEST_F(Passes, ASecondPassAfterAnEmptyFirstIsWrittenByEncodersThatReadNoStatistics) {
+  const Clip clip;
+  for (const char* codec : {"rawvideo", "utvideo"}) {
+    SCOPED_TRACE(codec);
+    Exporter exporter(Profile("avi", Video({codec})));
+    ASSERT_TRUE(exporter.Open(file));
+    IEncodingMuxer& muxer = *exporter->DoEncode();
+    ASSERT_TRUE(Succeeded(muxer.SetEncodingPass(2) && muxer.BeginWriting() && muxer.EndWriting()));
+    ASSERT_TRUE(Succeeded(muxer.BeginWriting()));
+    ASSERT_TRUE(exporter.WriteClip(muxer, clip));
+    ASSERT_TRUE(Succeeded(muxer.EndWriting()));
+    ASSERT_TRUE(exporter.Close());
+    EXPECT_TRUE(ShowsClip(ReadMedia(file).Video(), clip));
   }
 }
 
