@@ -48,6 +48,16 @@ void RunPass(int number, const Options& options, Source& source, const std::vect
   output.EndPass();
 }
 
+// The output itself is checked with the command's arguments. The files beside it are known once the profile and the
+// input have been read, which writes nothing.
+void RefuseToWriteOver(const std::filesystem::path& file, const std::string& role, Profile& profile,
+                       std::span<const Track> tracks, const Options& options) {
+  if (const auto side = SideFileThatIs(profile, options.output, tracks.size(), file)) {
+    throw Failure(errBadParam, "Refusing to write over the " + role + ": the export writes " + side->string() +
+                                   " beside the output");
+  }
+}
+
 // The module's message says what kind of name it did not know; the host adds which one it was.
 Output OpenOutput(const Module& module, Profile& profile, std::span<const Track> tracks, const Options& options) {
   try {
@@ -71,6 +81,8 @@ void Export(const Options& options) {
   const Module module(ProgramFolder() / "libkavrin.so");
   std::unique_ptr<Source> source = OpenSource(options);
   std::vector<Track> tracks = MatchTracks(profile, *source);
+  RefuseToWriteOver(options.input, "input", profile, tracks, options);
+  RefuseToWriteOver(options.profile, "profile", profile, tracks, options);
 
   Output output = OpenOutput(module, profile, tracks, options);
   for (int pass = 1; pass <= options.passes; ++pass) {

@@ -13,7 +13,33 @@ void Check(bool succeeded) {
   if (!succeeded) throw Failure(GetVarneException()->GetCode(), GetVarneException()->GetMessage());
 }
 
+bool IsSrt(Quenta::IProfile& profile) {
+  const std::string_view format = profile.GetFormatParam()->GetFormatName();
+  return format == "srt" || format == "srt_varne";
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> SideFileThatIs(Quenta::IProfile& profile, const std::filesystem::path& output,
+                                                    size_t streams, const std::filesystem::path& file) {
+  if (!IsSrt(profile)) return std::nullopt;
+  // The files are "<output without its extension>_<stream from 1>_<language>.srt". The module spells the language as
+  // its own table does, so any file of that form may be one of them.
+  const std::string name = output.filename();
+  const std::string stem = name.substr(0, name.rfind('.'));
+  std::error_code error;
+  const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string candidate = entry.path().filename();
+    for (size_t stream = 1; stream <= streams; ++stream) {
+      const std::string start = stem + "_" + std::to_string(stream) + "_";
+      const bool named =
+          candidate.starts_with(start) && candidate.size() >= start.size() + 4 && candidate.ends_with(".srt");
+      if (named && std::filesystem::equivalent(entry.path(), file, error)) return entry.path();
+    }
+  }
+  return std::nullopt;
+}
 
 Output::Output(const Module& module, Quenta::IProfile& profile, const std::filesystem::path& file, int passes,
                int threads)
@@ -32,8 +58,7 @@ Output::Output(const Module& module, Quenta::IProfile& profile, const std::files
 
 void Output::OpenFile(Quenta::IProfile& profile, const std::filesystem::path& file) {
   // The SRT writer names its files after the one that the exporter opens itself.
-  const std::string_view format = profile.GetFormatParam()->GetFormatName();
-  if (format == "srt" || format == "srt_varne") {
+  if (IsSrt(profile)) {
     Check(exporter_->Open(file.c_str()));
     return;
   }

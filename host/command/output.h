@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "host/command/output_file.h"
@@ -9,6 +10,11 @@
 #include "host/module.h"
 
 namespace Host {
+
+// The file beside `output` that an export of `streams` streams would write, and that is `file` by whatever name, if
+// there is one. Only SRT writes such files: one for each stream, named after the output and the stream's language.
+std::optional<std::filesystem::path> SideFileThatIs(Quenta::IProfile& profile, const std::filesystem::path& output,
+                                                    size_t streams, const std::filesystem::path& file);
 
 // One export. Every call to the exporter is made here, and every error that it reports is thrown as a Failure.
 class Output {

@@ -115,6 +115,35 @@ TEST_F(CommandTest, RefusesToWriteOverItsInputByAnyName) {
   EXPECT_EQ(ReadFile(input), before);
 }
 
+// The SRT writer names a file after the output for each stream, and that may be the input by another name.
+TEST_F(CommandTest, RefusesToWriteOverItsInputThroughAFileBesideTheOutput) {
+  const std::string input = folder_ / "film_1_English.srt";
+  fs::rename(MakeSubtitledFilm(), input);
+  const Bytes before = ReadFile(input);
+  fs::create_directory(folder_ / "sub");
+  fs::create_directory_symlink(folder_.Path(), folder_ / "link");
+  fs::create_hard_link(input, folder_ / "hard.mkv");
+  fs::create_symlink(input, folder_ / "soft.mkv");
+  const struct {
+    std::string output, input;
+  } cases[] = {
+      {folder_ / "film.srt", input},
+      {folder_ / "./film.srt", input},
+      {folder_ / "sub/../film.srt", input},
+      {folder_ / "link/film.srt", input},
+      {folder_ / "film.srt", folder_ / "hard.mkv"},
+      {folder_ / "film.srt", folder_ / "soft.mkv"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.output + " from " + each.input);
+    const CommandResult result = Export({Example("srt"), each.output, "--input", each.input});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("error 10021010: Refusing to write over the input: "));
+    EXPECT_TRUE(ReadFile(input) == before) << "the input is unchanged";
+    EXPECT_FALSE(fs::exists(folder_ / "film.srt")) << "nothing is written";
+  }
+}
+
 TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
   const std::string film = MakeFilm("in.mp4", "");
   const std::string silent = MakeFilm("silent.mp4", "-an");
