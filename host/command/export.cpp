@@ -1,7 +1,5 @@
 #include "host/command/export.h"
 
-#include <iostream>
-
 #include "host/command/failure.h"
 #include "host/command/feed.h"
 #include "host/command/origin.h"
@@ -96,7 +94,7 @@ void Export(const Options& options) {
 
   const std::string statistics = DescribeStreams(tracks, output);
   output.Close();
-  std::cout << statistics;
+  ShowStatistics(statistics, options.output);
   source->FailIfDamaged();
 }
 

@@ -1,5 +1,6 @@
 #include "host/command/report.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iomanip>
@@ -12,6 +13,13 @@ namespace {
 constexpr const char* kWipeLine = "\r\033[K";
 
 bool OnTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+bool IsStandardOutput(const std::filesystem::path& file) {
+  struct stat output = {};
+  struct stat named = {};
+  return fstat(STDOUT_FILENO, &output) == 0 && stat(file.c_str(), &named) == 0 && output.st_dev == named.st_dev &&
+         output.st_ino == named.st_ino;
+}
 
 }  // namespace
 
@@ -47,6 +55,10 @@ std::string DescribeStreams(std::span<const Track> tracks, const Output& output)
           << " s\n";
   }
   return lines.str();
+}
+
+void ShowStatistics(const std::string& text, const std::filesystem::path& file) {
+  (IsStandardOutput(file) ? std::cerr : std::cout) << text;
 }
 
 }  // namespace Host

@@ -1,6 +1,7 @@
 // What the command tells its user.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -32,5 +33,9 @@ void Warn(const std::string& text);
 
 // A line for each stream.
 std::string DescribeStreams(std::span<const Track> tracks, const Output& output);
+
+// On the standard output, or on standard error where `file` is the standard output under any name, such as /dev/stdout:
+// nothing else may go into the file.
+void ShowStatistics(const std::string& text, const std::filesystem::path& file);
 
 }  // namespace Host

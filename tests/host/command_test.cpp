@@ -323,6 +323,27 @@ TEST_F(CommandTest, StreamsWrittenSideBySideGiveTheSameFileEveryTime) {
   }
 }
 
+// What ffprobe and the ffmpeg command say of the whole file, which is nothing for a sound one.
+std::string Complaints(const std::string& file) {
+  const CommandResult probe = RunCommand({"ffprobe", "-v", "error", file});
+  const CommandResult decoding = RunCommand({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"});
+  return probe.err + decoding.err + (probe.exitCode == 0 && decoding.exitCode == 0 ? "" : "exit code is not 0");
+}
+
+// The statistics would land in the file, over its first bytes.
+TEST_F(CommandTest, WhereTheFileGoesToTheStandardOutputNothingElseGoesThere) {
+  const std::string input = MakeFilm("in.mp4", "");
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    const CommandResult result = Export({Example("mp4"), name, "--input", input});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    WriteFile(folder_ / "out.mp4", Bytes(result.out.begin(), result.out.end()));
+    EXPECT_EQ(Complaints(folder_ / "out.mp4"), "");
+    EXPECT_THAT(result.err, HasSubstr("Stream 0: video, h264, "));
+  }
+  EXPECT_EQ(ReadMedia(folder_ / "out.mp4").Video().pictures.size(), 50U);
+}
+
 TEST_F(CommandTest, TheMinimalHostExportsItsFade) {
   // FFmpeg is unloaded along with the module here, and the libraries behind it leak their start-up tables when it is.
   const CommandResult result = RunCommand(
