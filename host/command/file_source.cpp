@@ -24,15 +24,16 @@ class FileSource final : public Source {
  public:
   explicit FileSource(const std::filesystem::path& file) {
     av_log_set_callback(CatchDemuxerErrors);
-    AVFormatContext* format = nullptr;
-    // With the prefix, a colon in the name does not make it a URL.
+    AVFormatContext* format = Own(avformat_alloc_context()).release();
+    // What the demuxer says while it reads the header, such as of a damaged index, counts as what it says later does.
+    format->opaque = static_cast<Source*>(this);
+    // With the prefix, a colon in the name does not make it a URL. On failure it frees the context.
     int result = avformat_open_input(&format, ("file:" + file.string()).c_str(), nullptr, nullptr);
     format_.reset(format);
-    if (result >= 0) {
-      format->opaque = static_cast<Source*>(this);
-      result = avformat_find_stream_info(format, nullptr);
-    }
+    if (result >= 0) result = avformat_find_stream_info(format, nullptr);
     if (result < 0) {
+      // Closing may log too, after this source is gone.
+      if (format_) format_->opaque = nullptr;
       throw Failure(result == AVERROR(ENOENT) ? errNotFound : errIO,
                     "Can't read " + file.string() + ": " + AvErrorText(result));
     }

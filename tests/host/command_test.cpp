@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "inputs.h"
 #include "support/likeness.h"
@@ -245,6 +247,24 @@ TEST_F(CommandTest, ADamagedInputFailsTheExportButWhatWasReadPlays) {
     EXPECT_THAT(result.err, HasSubstr("The input is damaged"));
     EXPECT_GT(ReadMedia(folder_ / "out", Depth::Packets).Video().packets.size(), 20U) << input;
   }
+}
+
+// The demuxer reads the sample tables while it opens the file, and tells of a damaged one only in its log.
+TEST_F(CommandTest, DamageMetWhileTheInputIsOpenedFailsTheExport) {
+  const std::string input = MakeFilm("in.mp4", "");
+  Bytes bytes = ReadFile(input);
+  const auto find = [&](std::string_view name, Bytes::iterator from) {
+    return std::search(from, bytes.end(), name.begin(), name.end());
+  };
+  // The sound's first chunk now claims 64 samples more than the table of sizes holds.
+  const auto table = find("stsc", find("soun", bytes.begin()));
+  ASSERT_NE(table, bytes.end());
+  table[19] ^= 0x40;
+  WriteFile(input, bytes);
+
+  const CommandResult result = Export({Example("copy"), folder_ / "out.mp4", "--input", input});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("The input is damaged, so the output is not complete: wrong sample count"));
 }
 
 TEST_F(CommandTest, WhatTheProfileLeavesOutComesFromTheInputWhateverItsPixelFormat) {
