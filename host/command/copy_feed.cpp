@@ -64,6 +64,9 @@ class CopyFeed final : public Feed {
   void Finish() override {
     times_.Flush();
     WriteTimed();
+    // As when the stream is encoded: a file without it is not the film.
+    if (!wrote_ && Is(AVMEDIA_TYPE_VIDEO)) throw Failure(errEmptySource, "The input's video has no pictures");
+    if (!wrote_ && Is(AVMEDIA_TYPE_AUDIO)) throw Failure(errEmptySource, "The input's audio has no samples");
   }
 
  private:
@@ -117,6 +120,7 @@ class CopyFeed final : public Feed {
     packet.dts = timed.dts;
     packet.keyFrame = (timed.flags & AV_PKT_FLAG_KEY) != 0;
     pass_.output.Write(stream_, packet);
+    wrote_ = true;
   }
 
   const Pass& pass_;
@@ -127,6 +131,7 @@ class CopyFeed final : public Feed {
   AvPtr<AVVorbisParseContext> vorbis_;
   std::vector<AvPtr<AVPacket>> hidden_;
   int64_t counted_ = kNoTime;
+  bool wrote_ = false;
 };
 
 }  // namespace

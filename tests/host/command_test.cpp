@@ -267,6 +267,23 @@ TEST_F(CommandTest, DamageMetWhileTheInputIsOpenedFailsTheExport) {
   EXPECT_THAT(result.err, HasSubstr("The input is damaged, so the output is not complete: wrong sample count"));
 }
 
+// A copy says what an encoding says. Otherwise the file would lack the stream, and nobody would be told.
+TEST_F(CommandTest, AStreamWithoutPacketsFailsTheExportWhetherCopiedOrEncoded) {
+  const struct {
+    std::string dropped, error;
+  } cases[] = {{"v", "error 10021011: The input's video has no pictures"},
+               {"a", "error 10021011: The input's audio has no samples"}};
+  for (const auto& each : cases) {
+    const std::string input = MakeFilm("in.mkv", "-c:a aac -bsf:" + each.dropped + " noise=drop=1");
+    for (const char* profile : {"copy", "mp4"}) {
+      SCOPED_TRACE(std::string(profile) + " without " + each.dropped);
+      const CommandResult result = Export({Example(profile), folder_ / "out.mp4", "--input", input});
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_THAT(result.err, HasSubstr(each.error));
+    }
+  }
+}
+
 TEST_F(CommandTest, WhatTheProfileLeavesOutComesFromTheInputWhateverItsPixelFormat) {
   const std::string profile =
       WriteProfile(R"(<Profile format="nut"><Video codec="ffv1"/><Audio codec="pcm_s16le"/></Profile>)");
