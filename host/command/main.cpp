@@ -8,6 +8,7 @@
 
 #include "host/command/export.h"
 #include "host/command/failure.h"
+#include "host/command/stop_signals.h"
 #include "host/profile.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   }
 
   KeepFreedMemory();
+  Host::CatchStopSignals();
   try {
     Host::Export(options);
     return kComplete;

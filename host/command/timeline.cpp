@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/command/failure.h"
+#include "host/command/stop_signals.h"
 
 namespace Host {
 namespace {
@@ -36,6 +37,8 @@ Timeline::Timeline(Source& source, std::span<AVStream* const> streams, int64_t o
 }
 
 AvPtr<AVPacket> Timeline::Next() {
+  // Every packet of a pass comes through here, so this is where a signal stops the feeding.
+  StopIfAsked();
   while (IsWaiting() && ReadAhead()) {
   }
 

@@ -1,9 +1,19 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "inputs.h"
 #include "support/likeness.h"
@@ -380,6 +390,84 @@ TEST_F(CommandTest, WhereTheFileGoesToTheStandardOutputNothingElseGoesThere) {
   }
   EXPECT_EQ(ReadMedia(folder_ / "out.mp4").Video().pictures.size(), 50U);
 }
+
+class Signalled : public CommandTest, public testing::WithParamInterface<int> {
+ protected:
+  // One that is still running is killed.
+  void TearDown() override {
+    if (child_ == 0) return;
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+
+  // Runs kavrin-export beside the test, with TMPDIR in the test's folder and the signals at their defaults.
+  void Start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {BinDir() / "kavrin-export"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string temporary = "TMPDIR=" + temporary_.string();
+    std::vector<char*> environment = {temporary.data()};
+    for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+    environment.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errFile_.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int each : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, each);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int error = posix_spawn(&child_, argv[0], &files, &attributes, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) throw std::system_error(error, std::generic_category(), argv[0]);
+  }
+
+  // Its status, or nothing if it is still running by then.
+  std::optional<int> WaitUpTo(std::chrono::milliseconds longest) {
+    const auto end = std::chrono::steady_clock::now() + longest;
+    int status = 0;
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    child_ = 0;
+    return status;
+  }
+
+  pid_t child_ = 0;
+  const fs::path temporary_ = folder_ / "tmp";
+  const std::string errFile_ = folder_ / "err";
+};
+
+// The first of two passes leaves the encoder's statistics in TMPDIR, which only the exporter's Close removes.
+TEST_P(Signalled, InTheFirstPassTheExportEndsAtOnceAndLeavesNothingBehind) {
+  fs::create_directory(temporary_);
+  Start({Example("mp4"), folder_ / "out.mp4", "--passes", "2", "--threads", "1"});
+  for (int waited = 0; fs::is_empty(temporary_) && waited < 30000; waited += 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(fs::is_empty(temporary_)) << "the first pass has begun";
+  kill(child_, GetParam());
+
+  const std::optional<int> status = WaitUpTo(std::chrono::seconds(2));
+  ASSERT_TRUE(status) << "the host is still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temporary_)) left.push_back(entry.path().filename());
+  EXPECT_THAT(left, testing::IsEmpty());
+  const Bytes err = ReadFile(errFile_);
+  EXPECT_THAT(std::string(err.begin(), err.end()), HasSubstr("Stopped by SIG" + std::string(sigabbrev_np(GetParam()))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Signalled, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& each) { return std::string(sigabbrev_np(each.param)); });
 
 TEST_F(CommandTest, TheMinimalHostExportsItsFade) {
   // FFmpeg is unloaded along with the module here, and the libraries behind it leak their start-up tables when it is.
