@@ -36,6 +36,8 @@ inline constexpr uint32_t CODEC_FLAG_SVCD_SCAN_OFFSET = 0x40000000;
 // The codec gives its packets late but in order, and is drained by calls without a picture. Without it, a packet
 // belongs to the picture of the same call, and a picture that gives no bytes is a gap in time.
 inline constexpr uint32_t CODEC_CAP_DELAY = 0x20;
+inline constexpr uint32_t CODEC_CAP_SMALL_LAST_FRAME = 0x40;  // the last frame of sound may be short
+inline constexpr uint32_t CODEC_CAP_VARIABLE_FRAME_SIZE = 0x10000;
 
 inline constexpr int kMaxPictureSide = 16'384;
 inline constexpr int kMaxFrameRate = 1000;

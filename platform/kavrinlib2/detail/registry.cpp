@@ -44,6 +44,8 @@ void AddBuiltIn(const ff::Codec& codec) {
       .name = codec.name,
       .type = ff::FromMediaType(codec.type),
       .id = ff::FromCodecId(codec.id),
+      .capabilities = static_cast<uint32_t>(codec.capabilities &
+                                            (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)),
       .pix_fmts = entry.pixelFormats,
       .sample_fmts = {&entry.sampleFormat, entry.sampleFormat == AVSampleFormat::None ? 0U : 1U},
       .long_name = codec.long_name,

@@ -59,13 +59,17 @@ void CAudioWriter::WriteAudioSamples(IRawAudioFrame& block) {
   EncodeWholeBlocks();
 }
 
+// An encoder that takes a short last frame is given just the samples that are left, so that the sound keeps its length.
+// The others get a whole frame, filled up with silence.
 void CAudioWriter::Drain() {
   ConvertAudioFrame(nullptr);
   EncodeWholeBlocks();
-  if (queue_.GetSize() > 0) {
+  if (const size_t left = queue_.GetSize(); left > 0) {
     std::ranges::fill(block_.Bytes(), SilenceByte(Codec().sample_fmt));
     queue_.Read(block_.Get(), block_.GetSize());
-    EncodeAudioBlock(block_.Bytes());
+    const uint32_t shortEnd = CODEC_CAP_SMALL_LAST_FRAME | CODEC_CAP_VARIABLE_FRAME_SIZE;
+    const bool exact = Codec().frame_size <= 1 || (Codec().codec->capabilities & shortEnd);
+    EncodeAudioBlock(exact ? block_.Bytes().first(left) : block_.Bytes());
   }
   while (EncodeAudioBlock({}) > 0) {
   }

@@ -181,7 +181,7 @@ TEST_F(LostBytes, EndWritingLeavesNothingInABuffer) {
   IEncodingMuxer& muxer = *exporter->DoEncode();
   ASSERT_TRUE(Succeeded(muxer.BeginWriting() && muxer.WriteAudio(0, AudioBlock(Tone(1), 0, 5000).Get())));
   ASSERT_TRUE(Succeeded(muxer.EndWriting()));
-  EXPECT_EQ(output.bytes.size(), 2U * 4096 * 4);
+  EXPECT_EQ(output.bytes.size(), 5000U * 4);  // two channels of 16 bits
 }
 
 TEST_F(LostBytes, AFullDiskIsStillInTheRecordOnceTheFileIsClosed) {

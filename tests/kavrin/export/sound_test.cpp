@@ -9,12 +9,16 @@ namespace {
 
 constexpr double kExact = 199;
 
+// ADPCM takes whole blocks only, and its last is filled up with silence. The others take a short last frame.
+constexpr bool kWholeBlocks = false;
+
 struct SampleCase {
   const char* name;  // the codec
   const char* format;
   SampleFormat source;
   int bits;
   double minSnr = kExact;
+  bool keepsLength = true;
 };
 
 const SampleCase kSampleCases[] = {
@@ -23,7 +27,7 @@ const SampleCase kSampleCases[] = {
     {"pcm_s24le", "wav", SampleFormat::S24, 24},    {"pcm_s24be", "aiff", SampleFormat::S32, 24},
     {"pcm_s32le", "wav", SampleFormat::S32, 32},    {"pcm_f32le", "wav", SampleFormat::Float, 24},
     {"pcm_f64le", "wav", SampleFormat::Double, 40}, {"pcm_alaw", "wav", SampleFormat::S16, 16, 35},
-    {"pcm_mulaw", "au", SampleFormat::S16, 16, 35}, {"adpcm_ms", "wav", SampleFormat::S16, 16, 35},
+    {"pcm_mulaw", "au", SampleFormat::S16, 16, 35}, {"adpcm_ms", "wav", SampleFormat::S16, 16, 35, kWholeBlocks},
     {"flac", "flac", SampleFormat::S16, 16},        {"alac", "ipod", SampleFormat::S24, 16},
     {"tta", "matroska", SampleFormat::S16, 16},     {"wavpack", "matroska", SampleFormat::S16, 16},
 };
@@ -39,8 +43,8 @@ TEST_P(Samples, ComeBackWithOnlySilenceBehindThem) {
 
   EXPECT_GE(Snr(expected, actual), row.minSnr);
   ASSERT_GE(actual.Count(), expected.Count());
-  if (std::string_view(row.name).starts_with("pcm")) {
-    EXPECT_EQ(actual.Count(), 7 * 4096);
+  if (row.keepsLength) {
+    EXPECT_EQ(actual.Count(), expected.Count());
   }
   if (row.minSnr == kExact) {
     EXPECT_TRUE(std::all_of(actual.samples.begin() + std::ssize(expected.samples), actual.samples.end(),
@@ -57,6 +61,19 @@ TEST_F(Sounds, BlockSizeMakesNoDifference) {
   for (const int blockSize : {1, 1023, 100'000}) {
     ASSERT_TRUE(ExportClip(profile, file, {.pictures = 8, .blockSize = blockSize}));
     EXPECT_TRUE(ReadFile(file) == expected) << blockSize;
+  }
+}
+
+// 240,000 samples, which no encoder's frame divides.
+TEST_F(Sounds, FiveSecondsStayFiveSecondsWhereTheEncoderTakesAShortLastFrame) {
+  const Clip clip{.pictures = 125};
+  for (const auto& [format, codec] : {std::pair{"wav", "pcm_s16le"},
+                                      {"flac", "flac"},
+                                      {"matroska", "flac"},
+                                      {"lib_matroska", "flac"},
+                                      {"mp4", "alac"}}) {
+    EXPECT_EQ(RoundTrip(Profile(format, Audio({codec})), clip).Audio().sound.Count(), 240'000)
+        << format << " " << codec;
   }
 }
 
