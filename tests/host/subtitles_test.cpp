@@ -67,6 +67,21 @@ TEST_F(SubtitlesTest, EveryKindKeepsItsLinesPlaceAndTimesAsDvdAndDvb) {
   }
 }
 
+// The second pass opens each encoder again, the DVB subtitle encoder among them.
+TEST_F(SubtitlesTest, TwoPassesOfTheDvbExampleKeepPicturesAndLines) {
+  const std::string bluRay = MakeSubtitledFilm();
+  const std::string dvd = Ffmpeg("-fix_sub_duration -i " + bluRay + " -map 0 -c copy -c:s dvdsub", "dvd.mkv");
+  for (const std::string& input : {bluRay, dvd}) {
+    SCOPED_TRACE(input);
+    const CommandResult result =
+        Export({Example("dvb-subtitles"), folder_ / "out.ts", "--input", input, "--passes", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const MediaFile file = ReadMedia(folder_ / "out.ts");
+    EXPECT_EQ(file.Video().pictures.size(), 50U);
+    EXPECT_EQ(Shown(file).size(), 2U);
+  }
+}
+
 TEST_F(SubtitlesTest, EveryKindIsReadIntoSrt) {
   for (const std::string& input : MakeInputs()) {
     SCOPED_TRACE(input);
