@@ -123,9 +123,13 @@ std::vector<std::string> EncoderNames(MediaType kind) {
                                                          {MediaType::Audio, AVMEDIA_TYPE_AUDIO},
                                                          {MediaType::Subtitle, AVMEDIA_TYPE_SUBTITLE}};
   std::vector<std::string> names = own.contains(kind) ? own.at(kind) : std::vector<std::string>();
+  // Without a device, FFmpeg's QSV MJPEG encoder leaks what it had allocated as it refuses to open.
+  constexpr std::string_view kLeaksWithoutItsDevice = "mjpeg_qsv";
   void* at = nullptr;
   while (const AVCodec* codec = av_codec_iterate(&at)) {
-    if (av_codec_is_encoder(codec) && codec->type == types.at(kind)) names.emplace_back(codec->name);
+    if (av_codec_is_encoder(codec) && codec->type == types.at(kind) && codec->name != kLeaksWithoutItsDevice) {
+      names.emplace_back(codec->name);
+    }
   }
   return names;
 }
