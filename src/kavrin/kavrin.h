@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -59,8 +60,9 @@ class CFFAVExporter final : public IAVExporter,
     uint32_t passCount = 1;
     uint32_t passesBegun = 0;
     bool writingBegan = false;  // a BeginWriting was let through, whether or not it then failed
-    bool tookFrames = false;    // since the latest BeginWriting that was let through
     bool appleTv = false;       // the sound of stream n feeds stream n + 1 too, as the output was opened with it
+    // A write was accepted since the latest BeginWriting that was let through. Streams may be written side by side.
+    std::atomic<bool> tookFrames = false;
 
     // Gets out what the last pass accepted and writes the trailer, or raises to say that the file is incomplete. Before
     // another export opens, it raises only what the host has not been told yet.
