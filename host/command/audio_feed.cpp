@@ -39,17 +39,14 @@ void Interleave(const AVFrame& frame, uint8_t* out) {
   }
 }
 
-class AudioFeed final : public DecodingFeed {
+class AudioPlayer final : public Player {
  public:
-  AudioFeed(const Track& track, const Pass& pass)
-      : DecodingFeed(track, pass), output_(pass.output), stream_(track.number) {}
+  AudioPlayer(const Track& track, const Pass& pass) : output_(pass.output), stream_(track.number) {}
 
   void Finish() override {
-    DecodingFeed::Finish();
     if (written_ == 0) throw Failure(errEmptySource, "The input's audio has no samples");
   }
 
- private:
   void Play(AVFrame& frame) override {
     const auto format = static_cast<AVSampleFormat>(frame.format);
     block_.format = FormatOf(format);
@@ -67,6 +64,7 @@ class AudioFeed final : public DecodingFeed {
     Write(samples + BytesOf(overlap), frame.nb_samples - overlap);
   }
 
+ private:
   // Negative for an overlap.
   int64_t SamplesMissingBefore(const AVFrame& frame) const {
     if (frame.best_effort_timestamp == kNoTime) return 0;
@@ -113,7 +111,7 @@ class AudioFeed final : public DecodingFeed {
 }  // namespace
 
 std::unique_ptr<Feed> MakeAudioFeed(const Track& track, const Pass& pass) {
-  return std::make_unique<AudioFeed>(track, pass);
+  return std::make_unique<DecodingFeed>(track, pass, std::make_unique<AudioPlayer>(track, pass));
 }
 
 }  // namespace Host

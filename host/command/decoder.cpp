@@ -1,6 +1,8 @@
 #include "host/command/decoder.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "host/command/failure.h"
@@ -35,65 +37,52 @@ constexpr size_t kFramesAhead = 4;
 
 }  // namespace
 
-DecodingFeed::DecodingFeed(const Track& track, const Pass& pass)
+DecodingFeed::DecodingFeed(const Track& track, const Pass& pass, std::unique_ptr<Player> player)
     : source_(pass.source),
+      duration_(pass.source.Duration()),
+      failure_(pass.failure),
+      player_(std::move(player)),
       decoder_(OpenDecoder(*track.input, kAutomaticThreads)),
       packets_(kPacketsAhead),
-      frames_(kFramesAhead) {}
-
-DecodingFeed::~DecodingFeed() {
-  packets_.Close();
-  frames_.Close();
-  if (decoding_.joinable()) decoding_.join();
-  if (playing_.joinable()) playing_.join();
-}
+      frames_(kFramesAhead),
+      decoding_([this](const std::stop_token& stop) { Run(stop, &DecodingFeed::DecodeAll); }),
+      playing_([this](const std::stop_token& stop) { Run(stop, &DecodingFeed::PlayAll); }) {}
 
 void DecodingFeed::Take(const AVPacket& packet) {
-  Start();
+  failure_.ThrowIfAny();
   if (packets_.Push(Own(av_packet_clone(&packet)))) return;
   // Only a failure closes the channel while packets still come.
-  ThrowFailure();
+  failure_.ThrowIfAny();
   throw Failure(errUnexpected, "The feed has stopped");
 }
 
 void DecodingFeed::Finish() {
-  Start();
-  packets_.Push(nullptr);
+  packets_.End();
   decoding_.join();
   playing_.join();
-  ThrowFailure();
+  failure_.ThrowIfAny();
+  player_->Finish();
 }
 
-// Not in the constructor: Play belongs to a derived class, which is not made yet there.
-void DecodingFeed::Start() {
-  if (decoding_.joinable() || playing_.joinable()) return;
-  decoding_ = std::thread([this] { DecodeAll(); });
-  playing_ = std::thread([this] { PlayAll(); });
+void DecodingFeed::Run(const std::stop_token& stop, void (DecodingFeed::*work)()) {
+  const std::stop_callback stopping(stop, [this] { Stop(); });
+  try {
+    (this->*work)();
+  } catch (...) {
+    Fail(std::current_exception());
+  }
 }
 
 void DecodingFeed::DecodeAll() {
-  try {
-    while (std::optional<AvPtr<AVPacket>> packet = packets_.Pop()) {
-      Decode(packet->get());
-      if (*packet == nullptr) {
-        frames_.Push(nullptr);
-        return;
-      }
-    }
-  } catch (...) {
-    Fail(std::current_exception());
-  }
+  while (std::optional<AvPtr<AVPacket>> packet = packets_.Pop()) Decode(packet->get());
+  if (packets_.IsClosed()) return;
+  // Gets out what the decoder still holds.
+  Decode(nullptr);
+  frames_.End();
 }
 
 void DecodingFeed::PlayAll() {
-  try {
-    while (std::optional<AvPtr<AVFrame>> frame = frames_.Pop()) {
-      if (*frame == nullptr) return;
-      Play(**frame);
-    }
-  } catch (...) {
-    Fail(std::current_exception());
-  }
+  while (std::optional<AvPtr<AVFrame>> frame = frames_.Pop()) player_->Play(**frame);
 }
 
 void DecodingFeed::Decode(const AVPacket* packet) {
@@ -117,17 +106,13 @@ void DecodingFeed::Decode(const AVPacket* packet) {
 }
 
 void DecodingFeed::Fail(std::exception_ptr failure) {
-  {
-    const std::lock_guard lock(failureMutex_);
-    if (!failure_) failure_ = std::move(failure);
-  }
-  packets_.Close();
-  frames_.Close();
+  failure_.Keep(std::move(failure));
+  Stop();
 }
 
-void DecodingFeed::ThrowFailure() {
-  const std::lock_guard lock(failureMutex_);
-  if (failure_) std::rethrow_exception(failure_);
+void DecodingFeed::Stop() {
+  packets_.Close();
+  frames_.Close();
 }
 
 void DecodingFeed::Inspect(const AVFrame& frame) {
@@ -140,7 +125,7 @@ void DecodingFeed::Inspect(const AVFrame& frame) {
   if (time < furthest_ - kSecond) source_.ReportDamage("a stream goes back in time");
   // Gaps are filled, so one corrupt time could fill the disk.
   constexpr int64_t kLongestGap = 600 * kSecond;
-  if (time - furthest_ > std::max(kLongestGap, source_.Duration())) {
+  if (time - furthest_ > std::max(kLongestGap, duration_)) {
     throw Failure(errIO, "The input is damaged: a stream has a gap that is longer than the whole");
   }
   furthest_ = std::max(furthest_, time);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <exception>
-#include <mutex>
+#include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "host/command/channel.h"
@@ -17,48 +18,57 @@ AvPtr<AVCodecContext> OpenDecoder(const AVStream& stream, int threads);
 
 void ReportDecodingError(Source& source, const AVCodecContext& decoder, int error);
 
+// What a decoding feed does with the frames that come out.
+class Player {
+ public:
+  virtual ~Player() = default;
+
+  // On the feed's playing thread. It may take the frame's buffers.
+  virtual void Play(AVFrame& frame) = 0;
+  // Writes what is still held back, once the last frame has been played.
+  virtual void Finish() = 0;
+};
+
 // A feed of decoded pictures or sound, which runs on threads of its own: one decodes, one gives the exporter what came
 // out, so that the streams of an export are encoded side by side. The exporter takes different streams from different
 // threads, and each stream from one thread at a time.
 //
 // Packets are still handed over in time order, and a stream that falls behind keeps the others waiting once a few of
 // its packets and frames are held, so no stream gets more than a few dozen pictures or blocks ahead of another.
-class DecodingFeed : public Feed {
+//
+// The threads are its last members, so however the feed ends they are stopped and joined before anything that they
+// use is destroyed.
+class DecodingFeed final : public Feed {
  public:
-  DecodingFeed(const Track& track, const Pass& pass);
-  ~DecodingFeed() override;
+  DecodingFeed(const Track& track, const Pass& pass, std::unique_ptr<Player> player);
 
-  // Hands the packet on. What the threads met so far is thrown here.
-  void Take(const AVPacket& packet) final;
-  // Waits until everything has been given to the exporter. What the threads met is thrown here.
+  // Hands the packet on. What any feed's threads met so far is thrown here.
+  void Take(const AVPacket& packet) override;
+  // Waits until everything has been given to the exporter. What any feed's threads met is thrown here.
   void Finish() override;
 
- protected:
-  // On the feed's thread while the feed runs, and so never at the same time as the derived class's Finish. It may
-  // take the frame's buffers.
-  virtual void Play(AVFrame& frame) = 0;
-
  private:
-  void Start();
+  // Keeps what the work throws, and stops both threads when asked to.
+  void Run(const std::stop_token& stop, void (DecodingFeed::*work)());
   void DecodeAll();
   void PlayAll();
   void Decode(const AVPacket* packet);
   void Inspect(const AVFrame& frame);
   // Keeps the first failure, and stops both threads.
   void Fail(std::exception_ptr failure);
-  // If there was one.
-  void ThrowFailure();
+  void Stop();
 
   Source& source_;
+  int64_t duration_;  // read on the main thread, since the demuxer may change it
+  FirstFailure& failure_;
+  std::unique_ptr<Player> player_;
   AvPtr<AVCodecContext> decoder_;
   AvPtr<AVFrame> frame_ = Own(av_frame_alloc());
   int64_t furthest_ = 0;
-  Channel<AvPtr<AVPacket>> packets_;  // null after the last
-  Channel<AvPtr<AVFrame>> frames_;    // null after the last
-  std::mutex failureMutex_;
-  std::exception_ptr failure_;
-  std::thread decoding_;
-  std::thread playing_;
+  Channel<AvPtr<AVPacket>> packets_;
+  Channel<AvPtr<AVFrame>> frames_;
+  std::jthread decoding_;
+  std::jthread playing_;
 };
 
 }  // namespace Host

@@ -23,10 +23,11 @@ std::unique_ptr<Feed> MakeFeed(const Track& track, const Pass& pass) {
   }
 }
 
-void RunPass(int number, const Options& options, Source& source, const std::vector<Track>& tracks, Output& output) {
+void FeedPass(int number, const Options& options, Source& source, const std::vector<Track>& tracks, Output& output,
+              FirstFailure& failure) {
   Timeline timeline(source, InputsOf(tracks), ChooseOrigin(source, tracks, output));
 
-  const Pass pass{source, timeline, output, ProgramFolder(), number == 1};
+  const Pass pass{source, timeline, output, ProgramFolder(), number == 1, failure};
   std::vector<std::unique_ptr<Feed>> feeds;
   feeds.reserve(tracks.size());
   for (const Track& track : tracks) feeds.push_back(MakeFeed(track, pass));
@@ -37,6 +38,7 @@ void RunPass(int number, const Options& options, Source& source, const std::vect
     for (const Track& track : tracks) {
       if (track.input->index == packet->stream_index) feeds[track.number]->Take(*packet);
     }
+    failure.ThrowIfAny();
     progress.Reach(packet->dts);
   }
   for (std::unique_ptr<Feed>& feed : feeds) {
@@ -44,6 +46,17 @@ void RunPass(int number, const Options& options, Source& source, const std::vect
     feed.reset();
   }
   output.EndPass();
+}
+
+// The feeds and their threads have ended by the time that a failure gets here, and the one that leaves is the first.
+void RunPass(int number, const Options& options, Source& source, const std::vector<Track>& tracks, Output& output) {
+  FirstFailure failure;
+  try {
+    FeedPass(number, options, source, tracks, output, failure);
+  } catch (...) {
+    failure.Keep(std::current_exception());
+    failure.ThrowIfAny();
+  }
 }
 
 // The output itself is checked with the command's arguments. The files beside it are known once the profile and the

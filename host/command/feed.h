@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 #include "host/command/output.h"
 #include "host/command/timeline.h"
@@ -18,6 +21,29 @@ class Feed {
   virtual void Finish() = 0;
 };
 
+// The first failure of a pass, on whichever thread it came. Whatever fails after it may only be its consequence.
+class FirstFailure {
+ public:
+  void Keep(std::exception_ptr failure) {
+    const std::lock_guard lock(mutex_);
+    if (first_) return;
+    first_ = std::move(failure);
+    failed_.store(true, std::memory_order_release);
+  }
+
+  // Cheap enough for every packet.
+  void ThrowIfAny() {
+    if (!failed_.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(mutex_);
+    std::rethrow_exception(first_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::exception_ptr first_;
+  std::atomic<bool> failed_ = false;
+};
+
 // What the feeds of a pass work with.
 struct Pass {
   Source& source;
@@ -25,6 +51,7 @@ struct Pass {
   Output& output;
   std::filesystem::path programFolder;
   bool first;
+  FirstFailure& failure;
 };
 
 // These are made before the pass begins.

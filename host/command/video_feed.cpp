@@ -10,22 +10,19 @@
 namespace Host {
 namespace {
 
-class VideoFeed final : public DecodingFeed {
+class VideoPlayer final : public Player {
  public:
-  VideoFeed(const Track& track, const Pass& pass)
-      : DecodingFeed(track, pass),
-        output_(pass.output),
+  VideoPlayer(const Track& track, const Pass& pass)
+      : output_(pass.output),
         stream_(track.number),
         inputInterval_(ToTicks(1, av_inv_q(pass.source.FrameRate(*track.input)))),
         outputInterval_(pass.output.PictureInterval(track.number) * kSecond) {}
 
   void Finish() override {
-    DecodingFeed::Finish();
     if (!IsHolding()) throw Failure(errEmptySource, "The input's video has no pictures");
     WriteHeldUntil(std::max<int64_t>(SlotAt(heldEnd_), 1));
   }
 
- private:
   void Play(AVFrame& frame) override {
     const int64_t time = frame.best_effort_timestamp != kNoTime ? frame.best_effort_timestamp : heldEnd_;
     // The first picture also fills the time before it.
@@ -35,6 +32,7 @@ class VideoFeed final : public DecodingFeed {
     av_frame_move_ref(held_.get(), &frame);
   }
 
+ private:
   bool IsHolding() const { return held_->data[0] != nullptr; }
 
   int64_t SlotAt(int64_t time) const {
@@ -68,7 +66,7 @@ class VideoFeed final : public DecodingFeed {
 }  // namespace
 
 std::unique_ptr<Feed> MakeVideoFeed(const Track& track, const Pass& pass) {
-  return std::make_unique<VideoFeed>(track, pass);
+  return std::make_unique<DecodingFeed>(track, pass, std::make_unique<VideoPlayer>(track, pass));
 }
 
 }  // namespace Host
