@@ -35,11 +35,21 @@ namespace {
 constexpr size_t kPacketsAhead = 8;
 constexpr size_t kFramesAhead = 4;
 
+// Gaps are filled with repeated pictures or silence, so one absurd time would keep the export busy for ever. A short
+// gap is taken as it comes; a longer one only where the stream's next packet carries on from there, or another stream
+// reaches as far; and one longer still only where another stream does.
+constexpr int64_t kShortGap = 10 * kSecond;
+constexpr int64_t kLongGap = 600 * kSecond;
+
+int64_t TimeOf(const AVPacket& packet) { return packet.pts != kNoTime ? packet.pts : packet.dts; }
+
 }  // namespace
 
 DecodingFeed::DecodingFeed(const Track& track, const Pass& pass, std::unique_ptr<Player> player)
     : source_(pass.source),
-      duration_(pass.source.Duration()),
+      timeline_(pass.timeline),
+      input_(*track.input),
+      inputs_(pass.inputs),
       failure_(pass.failure),
       player_(std::move(player)),
       decoder_(OpenDecoder(*track.input, kAutomaticThreads)),
@@ -50,6 +60,7 @@ DecodingFeed::DecodingFeed(const Track& track, const Pass& pass, std::unique_ptr
 
 void DecodingFeed::Take(const AVPacket& packet) {
   failure_.ThrowIfAny();
+  CheckGap(packet);
   if (packets_.Push(Own(av_packet_clone(&packet)))) return;
   // Only a failure closes the channel while packets still come.
   failure_.ThrowIfAny();
@@ -123,12 +134,32 @@ void DecodingFeed::Inspect(const AVFrame& frame) {
   if (time == kNoTime) return;
   // Frames for a time that has been written already are left out.
   if (time < furthest_ - kSecond) source_.ReportDamage("a stream goes back in time");
-  // Gaps are filled, so one corrupt time could fill the disk.
-  constexpr int64_t kLongestGap = 600 * kSecond;
-  if (time - furthest_ > std::max(kLongestGap, duration_)) {
-    throw Failure(errIO, "The input is damaged: a stream has a gap that is longer than the whole");
-  }
   furthest_ = std::max(furthest_, time);
+}
+
+// On the main thread, which alone may look ahead in the timeline. The container's duration is no bound: it is
+// reckoned from the same times.
+void DecodingFeed::CheckGap(const AVPacket& packet) {
+  const int64_t time = TimeOf(packet);
+  if (time == kNoTime) return;
+  const int64_t gap = time - reached_;
+  const auto othersReach = [&] {
+    return std::any_of(inputs_.begin(), inputs_.end(), [&](const AVStream* other) {
+      return other != &input_ && other->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE && Reaches(*other, time);
+    });
+  };
+  if (gap > kShortGap && !(gap <= kLongGap && Reaches(input_, time)) && !othersReach()) {
+    const std::string kind = av_get_media_type_string(input_.codecpar->codec_type);
+    throw Failure(errIO, "The input is damaged: its " + kind + " jumps " + std::to_string(gap / kSecond) +
+                             " s ahead, where neither its next packet nor another stream goes");
+  }
+  reached_ = std::max(reached_, time);
+}
+
+// Whether the stream's next packet comes near the time, or after it.
+bool DecodingFeed::Reaches(const AVStream& stream, int64_t time) const {
+  const AVPacket* next = timeline_.Peek(stream);
+  return next != nullptr && TimeOf(*next) != kNoTime && TimeOf(*next) >= time - kShortGap;
 }
 
 }  // namespace Host

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 #include <stop_token>
 #include <thread>
 
@@ -54,17 +55,23 @@ class DecodingFeed final : public Feed {
   void PlayAll();
   void Decode(const AVPacket* packet);
   void Inspect(const AVFrame& frame);
+  // Refuses a gap that neither the stream's next packet nor another stream shows.
+  void CheckGap(const AVPacket& packet);
+  bool Reaches(const AVStream& stream, int64_t time) const;
   // Keeps the first failure, and stops both threads.
   void Fail(std::exception_ptr failure);
   void Stop();
 
   Source& source_;
-  int64_t duration_;  // read on the main thread, since the demuxer may change it
+  Timeline& timeline_;
+  AVStream& input_;
+  std::span<AVStream* const> inputs_;
   FirstFailure& failure_;
   std::unique_ptr<Player> player_;
   AvPtr<AVCodecContext> decoder_;
   AvPtr<AVFrame> frame_ = Own(av_frame_alloc());
-  int64_t furthest_ = 0;
+  int64_t reached_ = 0;   // by the packets, on the main thread
+  int64_t furthest_ = 0;  // by the frames, on the decoding thread
   Channel<AvPtr<AVPacket>> packets_;
   Channel<AvPtr<AVFrame>> frames_;
   std::jthread decoding_;

@@ -25,9 +25,10 @@ std::unique_ptr<Feed> MakeFeed(const Track& track, const Pass& pass) {
 
 void FeedPass(int number, const Options& options, Source& source, const std::vector<Track>& tracks, Output& output,
               FirstFailure& failure) {
-  Timeline timeline(source, InputsOf(tracks), ChooseOrigin(source, tracks, output));
+  const std::vector<AVStream*> inputs = InputsOf(tracks);
+  Timeline timeline(source, inputs, ChooseOrigin(source, tracks, output));
 
-  const Pass pass{source, timeline, output, ProgramFolder(), number == 1, failure};
+  const Pass pass{source, timeline, output, ProgramFolder(), number == 1, inputs, failure};
   std::vector<std::unique_ptr<Feed>> feeds;
   feeds.reserve(tracks.size());
   for (const Track& track : tracks) feeds.push_back(MakeFeed(track, pass));

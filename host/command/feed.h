@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "host/command/output.h"
 #include "host/command/timeline.h"
@@ -51,6 +52,7 @@ struct Pass {
   Output& output;
   std::filesystem::path programFolder;
   bool first;
+  std::span<AVStream* const> inputs;  // those that the pass reads
   FirstFailure& failure;
 };
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 
 #include "inputs.h"
@@ -78,6 +79,22 @@ TEST_F(FeedThreadsTest, AnyOfThreeStreamsFailingEndsTheExportWithItsMessage) {
     SCOPED_TRACE(each.input + " " + each.error);
     ExpectEveryRunFails(profile, each);
   }
+}
+
+// A gap is filled, so one picture a million seconds out of place would keep the export busy for ever. Neither the
+// pictures around it nor the sound go there.
+TEST_F(FeedThreadsTest, OneAbsurdTimeEndsTheExportAtOnceAndIsNamed) {
+  const std::string film =
+      Ffmpeg("-f lavfi -i testsrc2=s=640x360:r=25:d=4 -f lavfi -i sine=d=4 -c:v libx264 -bf 0 -c:a aac", "film.mkv");
+  const std::string absurd =
+      Ffmpeg("-i " + film + " -c copy -bsf:v setts=ts=if(eq(N\\,60)\\,TS+1000000000\\,TS)", "absurd.mkv");
+
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult result =
+      RunCommand({"timeout", "60", BinDir() / "kavrin-export", Example("mp4"), folder_ / "out.mp4", "--input", absurd});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("The input is damaged: its video jumps 1000000 s ahead"));
 }
 
 }  // namespace
