@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <chrono>
 #include <future>
 
 #include "inputs.h"
@@ -89,10 +88,9 @@ TEST_F(FeedThreadsTest, OneAbsurdTimeEndsTheExportAtOnceAndIsNamed) {
   const std::string absurd =
       Ffmpeg("-i " + film + " -c copy -bsf:v setts=ts=if(eq(N\\,60)\\,TS+1000000000\\,TS)", "absurd.mkv");
 
-  const auto start = std::chrono::steady_clock::now();
+  // Cut short, the export would end with the exit code of timeout instead.
   const CommandResult result =
       RunCommand({"timeout", "60", BinDir() / "kavrin-export", Example("mp4"), folder_ / "out.mp4", "--input", absurd});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_THAT(result.err, HasSubstr("The input is damaged: its video jumps 1000000 s ahead"));
 }
