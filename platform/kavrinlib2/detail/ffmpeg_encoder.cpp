@@ -41,6 +41,24 @@ class FFmpegEncoder final : public Encoder {
     }
   }
 
+  // SVT-AV1 never returns from closing, or from draining, when it was given no picture: it waits for the first. One
+  // picture that nothing reads, and the end of the stream, let it go.
+  ~FFmpegEncoder() override {
+    if (given_ || std::string_view(encoder_->codec->name) != "libsvtav1") return;
+    const ff::Owned<ff::Frame> blank(av_frame_alloc());
+    const ff::Owned<ff::Packet> packet(av_packet_alloc());
+    if (!blank || !packet) return;
+    blank->format = encoder_->pix_fmt;
+    blank->width = encoder_->width;
+    blank->height = encoder_->height;
+    blank->pts = 0;
+    if (av_frame_get_buffer(blank.get(), 0) < 0 || avcodec_send_frame(encoder_.get(), blank.get()) < 0 ||
+        avcodec_send_frame(encoder_.get(), nullptr) < 0) {
+      return;
+    }
+    while (avcodec_receive_packet(encoder_.get(), packet.get()) >= 0) av_packet_unref(packet.get());
+  }
+
   int EncodeVideo(std::span<uint8_t> output, const AVFrame* picture) override {
     if (!pictures_) return -1;
     if (!picture) return Drain(output);
@@ -65,8 +83,10 @@ class FFmpegEncoder final : public Encoder {
 
  private:
   bool Send(ff::Frame& frame, int duration) {
+    if (draining_) return false;
     frame.pts = nextTime_;
     nextTime_ += duration;
+    given_ = true;
     return avcodec_send_frame(encoder_.get(), &frame) >= 0 && Collect();
   }
 
@@ -79,10 +99,10 @@ class FFmpegEncoder final : public Encoder {
 
   int Drain(std::span<uint8_t> output) {
     // The end of the stream, once sent, refuses every later frame. FFmpeg asks an encoder that holds nothing back for
-    // nothing more at the end, so such an encoder is not told.
+    // nothing more at the end, so such an encoder is not told. One that was given nothing has nothing to give back.
     if (!HoldsBack()) return GiveOne(output);
-    if (!std::exchange(draining_, true) && avcodec_send_frame(encoder_.get(), nullptr) < 0) return -1;
-    return Collect() ? GiveOne(output) : -1;
+    if (!std::exchange(draining_, true) && given_ && avcodec_send_frame(encoder_.get(), nullptr) < 0) return -1;
+    return !given_ || Collect() ? GiveOne(output) : -1;
   }
 
   // Takes everything that the encoder has ready, so that it is free for the next frame.
@@ -142,6 +162,7 @@ class FFmpegEncoder final : public Encoder {
   const int64_t mostPictures_ = MostPictures(context_);
   int64_t nextTime_ = 0;
   bool soundHeldBack_ = false;  // a frame of silence will push it out
+  bool given_ = false;          // a picture or samples, since the encoder opened
   bool draining_ = false;
 };
 

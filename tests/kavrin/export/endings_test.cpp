@@ -150,6 +150,19 @@ TEST_F(ExportTest, AFirstPassThatTookNothingHoldsUpNoNextExport) {
   EXPECT_TRUE(exporter.Close());
 }
 
+// Encoders that hold pictures back are drained at the end of a pass. One that was given none has nothing to give, and
+// must still let the pass end.
+TEST_F(ExportTest, APassWithoutPicturesEndsWhateverTheEncoder) {
+  for (const char* codec : {"libsvtav1", "libx264", "libvpx", "libaom-av1", "mpeg4"}) {
+    SCOPED_TRACE(codec);
+    Exporter exporter(Profile("matroska", Video({codec})));
+    ASSERT_TRUE(exporter.Open(file));
+    IEncodingMuxer& muxer = *exporter->DoEncode();
+    EXPECT_TRUE(Succeeded(muxer.BeginWriting() && muxer.EndWriting()));
+    EXPECT_TRUE(exporter.Close());
+  }
+}
+
 TEST_F(ExportTest, AnExportThatAcceptedNothingEndsQuietly) {
   Exporter exporter(HoldingProfile());
   ASSERT_TRUE(exporter.Open(file));
