@@ -44,7 +44,7 @@ class AudioPlayer final : public Player {
   AudioPlayer(const Track& track, const Pass& pass) : output_(pass.output), stream_(track.number) {}
 
   void Finish() override {
-    if (written_ == 0) throw Failure(errEmptySource, "The input's audio has no samples");
+    if (written_ == 0) throw NothingIn(AVMEDIA_TYPE_AUDIO);
   }
 
   void Play(AVFrame& frame) override {

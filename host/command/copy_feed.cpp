@@ -64,9 +64,7 @@ class CopyFeed final : public Feed {
   void Finish() override {
     times_.Flush();
     WriteTimed();
-    // As when the stream is encoded: a file without it is not the film.
-    if (!wrote_ && Is(AVMEDIA_TYPE_VIDEO)) throw Failure(errEmptySource, "The input's video has no pictures");
-    if (!wrote_ && Is(AVMEDIA_TYPE_AUDIO)) throw Failure(errEmptySource, "The input's audio has no samples");
+    if (!wrote_ && (Is(AVMEDIA_TYPE_VIDEO) || Is(AVMEDIA_TYPE_AUDIO))) throw NothingIn(input_.codecpar->codec_type);
   }
 
  private:

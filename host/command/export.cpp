@@ -6,6 +6,12 @@
 #include "host/command/report.h"
 
 namespace Host {
+
+Failure NothingIn(AVMediaType kind) {
+  return kind == AVMEDIA_TYPE_VIDEO ? Failure(errEmptySource, "The input's video has no pictures")
+                                    : Failure(errEmptySource, "The input's audio has no samples");
+}
+
 namespace {
 
 std::unique_ptr<Source> OpenSource(const Options& options) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 
+#include "host/command/failure.h"
 #include "host/command/output.h"
 #include "host/command/timeline.h"
 #include "host/command/tracks.h"
@@ -55,6 +56,10 @@ struct Pass {
   std::span<AVStream* const> inputs;  // those that the pass reads
   FirstFailure& failure;
 };
+
+// What a feed of video or sound says when its stream gave it nothing to write, whether encoded or copied: a file
+// without that stream is not the film.
+Failure NothingIn(AVMediaType kind);
 
 // These are made before the pass begins.
 std::unique_ptr<Feed> MakeVideoFeed(const Track& track, const Pass& pass);

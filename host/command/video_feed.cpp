@@ -19,7 +19,7 @@ class VideoPlayer final : public Player {
         outputInterval_(pass.output.PictureInterval(track.number) * kSecond) {}
 
   void Finish() override {
-    if (!IsHolding()) throw Failure(errEmptySource, "The input's video has no pictures");
+    if (!IsHolding()) throw NothingIn(AVMEDIA_TYPE_VIDEO);
     WriteHeldUntil(std::max<int64_t>(SlotAt(heldEnd_), 1));
   }
 
