@@ -13,6 +13,9 @@ constexpr int kMaxChannels = 64;
 
 bool IsWithin(int64_t value, int64_t max) { return value > 0 && value <= max; }
 
+// One of the module's, rather than FFmpeg's.
+bool IsRegistered(const AVCodec& codec) { return codec.encode || codec.encode_subtitle; }
+
 bool CanBeEncoded(const AVCodecContext& context) {
   if (!has_possible_shape(context) || context.bit_rate > INT_MAX) return false;
   if (context.codec_type == AVMediaType::Audio) return bytes_per_sample(context.sample_fmt) > 0;
@@ -46,7 +49,7 @@ bool reads_pass_statistics(const AVCodec& codec) {
   // Besides the MPEG family, those of FFmpeg 5.1 that read stats_in when they open with AV_CODEC_FLAG_PASS2.
   static constexpr std::string_view kReaders[] = {"libx264",    "libx264rgb", "libtheora", "libvpx",
                                                   "libvpx-vp9", "libaom-av1", "huffyuv",   "ffvhuff"};
-  if (codec.encode || codec.encode_subtitle) return true;
+  if (IsRegistered(codec)) return true;
   const ff::Codec* native = avcodec_find_encoder_by_name(codec.name);
   return native && (UsesMpegRateControl(*native) || std::ranges::count(kReaders, codec.name) > 0);
 }
@@ -57,10 +60,9 @@ int open_codec(AVCodecContext& context, const AVCodec& codec) {
   if (context.encoder || context.codec_type != codec.type || !CanBeEncoded(context)) return -1;
 
   std::vector<uint8_t> extradata = context.extradata;
-  const bool registered = codec.encode || codec.encode_subtitle;
   context.codec = &codec;
   context.coded_frame = {};
-  context.encoder = registered ? OpenRegisteredEncoder(context, codec) : OpenFFmpegEncoder(context, codec);
+  context.encoder = IsRegistered(codec) ? OpenRegisteredEncoder(context, codec) : OpenFFmpegEncoder(context, codec);
   if (!context.encoder) {
     context.codec = nullptr;
     context.extradata = std::move(extradata);

@@ -135,9 +135,13 @@ bool Multiplexer::Finish() {
 bool Multiplexer::WriteAsGiven(const AVPacket& packet) {
   if (packet.IsFiller()) return true;
   if (!packet.data || packet.dts == AV_NOPTS_VALUE) return false;
-  lostPacket_ = true;  // also if the container throws
-  lostPacket_ = !container_->WritePacket({packet});
+  Hand({packet});
   return IsSound();
+}
+
+void Multiplexer::Hand(const QueuedPacket& queued) {
+  lostPacket_ = true;  // also if the container throws
+  lostPacket_ = !container_->WritePacket(queued);
 }
 
 bool Multiplexer::Enqueue(QueuedPacket queued) {
@@ -165,8 +169,7 @@ bool Multiplexer::WriteDue(bool all) {
     const int64_t shift = ShiftFor(context_.streams[packet.stream_index], shift_);
     packet.pts += shift;
     packet.dts += shift;
-    lostPacket_ = true;  // also if the container throws
-    lostPacket_ = !container_->WritePacket(*queued);
+    Hand(*queued);
   }
   return false;
 }

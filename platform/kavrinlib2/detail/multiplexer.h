@@ -19,6 +19,8 @@ class Multiplexer {
 
  private:
   bool WriteAsGiven(const AVPacket& packet);
+  // To the container. A packet that it refuses is lost, and the output is no longer sound.
+  void Hand(const QueuedPacket& queued);
   bool Enqueue(QueuedPacket queued);
   bool WriteDue(bool all);
   bool IsSound() const;
