@@ -156,7 +156,24 @@ struct Setting {
   const Form* form;
 };
 
-// What the classes above read, element by element.
+struct Element;
+
+// Which of the elements of one name under one parent are read.
+enum class Reading { First, FirstInMultiStream, Each };
+
+struct Child {
+  std::string_view name;
+  const Element* element;
+  Reading reading;
+};
+
+// The words of an element: the attributes that it takes, and the elements that it holds.
+struct Element {
+  std::span<const Setting> settings;
+  std::span<const Child> children;
+};
+
+// What the classes above and the module read, element by element. Nobody reads any other word.
 constexpr Setting kProfileSettings[] = {{"name", &kText}, {"format", &kText}};
 constexpr Setting kVideoSettings[] = {{"codec", &kText},
                                       {"fourcc", &kText},
@@ -168,28 +185,112 @@ constexpr Setting kVideoSettings[] = {{"codec", &kText},
                                       {"aspect", &kAspect}};
 constexpr Setting kAudioSettings[] = {
     {"codec", &kText}, {"bitrate", &kWholeNumber}, {"sampleRate", &kWholeNumber}, {"channels", &kWholeNumber}};
+// The extension keys: the stream mode and copying, then the video keys, then the audio keys.
+constexpr Setting kExtSettings[] = {{"MultiStream", &kWholeNumber},
+                                    {"remux", &kWholeNumber},
+                                    {"gop", &kWholeNumber},
+                                    {"qmin", &kWholeNumber},
+                                    {"qmax", &kWholeNumber},
+                                    {"pix_fmt", &kText},
+                                    {"video_encoding_profile", &kWholeNumber},
+                                    {"video_encoding_level", &kWholeNumber},
+                                    {"rc_max_rate", &kWholeNumber},
+                                    {"rc_buffer_size", &kWholeNumber},
+                                    {"reference_frames", &kWholeNumber},
+                                    {"bframes", &kWholeNumber},
+                                    {"vfw_state", &kText},
+                                    {"interlaced", &kWholeNumber},
+                                    {"audio_encoding_profile", &kWholeNumber},
+                                    {"audio_encoding_level", &kWholeNumber}};
+constexpr Setting kVideoParamSettings[] = {
+    {"Remux", &kWholeNumber}, {"Language", &kText},      {"VideoCodecName", &kText},
+    {"Width", &kWholeNumber}, {"Height", &kWholeNumber}, {"VideoBitrate", &kWholeNumber},
+    {"FrameRate", &kNumber},  {"Aspect", &kAspect},      {"FourCC", &kText}};
+constexpr Setting kAudioParamSettings[] = {{"Remux", &kWholeNumber},        {"Language", &kText},
+                                           {"AudioCodecName", &kText},      {"Channel", &kWholeNumber},
+                                           {"AudioBitrate", &kWholeNumber}, {"Samplerate", &kWholeNumber}};
+constexpr Setting kSubtitleParamSettings[] = {
+    {"Remux", &kWholeNumber}, {"Language", &kText}, {"SubtitleCodecName", &kText}};
+constexpr Setting kChapterParamSettings[] = {
+    {"start", &kWholeNumber}, {"end", &kWholeNumber}, {"name", &kText}, {"language", &kText}};
 
-// "a, b and c"
-std::string Listed(std::span<const Setting> settings) {
+constexpr Element kVideo{kVideoSettings};
+constexpr Element kAudio{kAudioSettings};
+constexpr Element kVideoParam{kVideoParamSettings};
+constexpr Element kAudioParam{kAudioParamSettings};
+constexpr Element kSubtitleParam{kSubtitleParamSettings};
+constexpr Element kChapterParam{kChapterParamSettings};
+
+// Each element in a list is a stream or a chapter.
+constexpr Child kStreams[] = {{"VideoParam", &kVideoParam, Reading::Each},
+                              {"AudioParam", &kAudioParam, Reading::Each},
+                              {"SubtitleParam", &kSubtitleParam, Reading::Each}};
+constexpr Element kStreamParams{{}, kStreams};
+constexpr Child kChapters[] = {{"ChapterParam", &kChapterParam, Reading::Each}};
+constexpr Element kChapterParams{{}, kChapters};
+
+constexpr Child kLists[] = {{"StreamParams", &kStreamParams, Reading::FirstInMultiStream},
+                            {"ChapterParams", &kChapterParams, Reading::FirstInMultiStream}};
+constexpr Element kExt{kExtSettings, kLists};
+constexpr Child kSections[] = {
+    {"Video", &kVideo, Reading::First}, {"Audio", &kAudio, Reading::First}, {"Ext", &kExt, Reading::First}};
+constexpr Element kProfile{kProfileSettings, kSections};
+constexpr Child kRoots[] = {{"Profile", &kProfile, Reading::First}};
+constexpr Element kDocument{{}, kRoots};
+
+std::string Tagged(std::string_view name) {
+  std::string tag(1, '<');
+  tag.append(name) += '>';
+  return tag;
+}
+
+// "a, b and c", or "none"
+template <typename Word>
+std::string Listed(std::span<const Word> words, std::string (*show)(std::string_view)) {
+  if (words.empty()) return "none";
   std::string list;
-  for (const Setting& setting : settings) {
-    if (!list.empty()) list += &setting == &settings.back() ? " and " : ", ";
-    list += setting.name;
+  for (const Word& word : words) {
+    if (!list.empty()) list += &word == &words.back() ? " and " : ", ";
+    list += show(word.name);
   }
   return list;
 }
 
-void CheckElement(pugi::xml_node element, std::span<const Setting> settings) {
-  const std::string where = "the profile's <" + std::string(element.name()) + "> ";
+std::string Plain(std::string_view name) { return std::string(name); }
+
+void CheckAttributes(pugi::xml_node element, std::span<const Setting> settings, const std::string& where) {
   for (const pugi::xml_attribute attribute : element.attributes()) {
     const auto setting = std::ranges::find(settings, std::string_view(attribute.name()), &Setting::name);
     if (setting == settings.end()) {
-      throw BadProfile(where + "has no attribute " + attribute.name() + "; it has " + Listed(settings));
+      throw BadProfile(where + "has no attribute " + attribute.name() + "; it has " + Listed(settings, Plain));
+    }
+    if (element.attribute(attribute.name()) != attribute) {
+      throw BadProfile(where + "has a second " + attribute.name() + "; only the first is read");
     }
     // An empty value is one that the input supplies.
     if (*attribute.value() != '\0' && !setting->form->takes(attribute.value())) {
       throw BadProfile(where + attribute.name() + " is \"" + attribute.value() + "\", not " + setting->form->name);
     }
+  }
+}
+
+void CheckElement(pugi::xml_node element, const Element& words, bool multiStream) {
+  const std::string where =
+      element.type() == pugi::node_document ? "the profile " : "the profile's " + Tagged(element.name()) + " ";
+  CheckAttributes(element, words.settings, where);
+  for (const pugi::xml_node node : element.children()) {
+    if (node.type() != pugi::node_element) continue;  // text and remarks are no words
+    const auto child = std::ranges::find(words.children, std::string_view(node.name()), &Child::name);
+    if (child == words.children.end()) {
+      throw BadProfile(where + "has no element " + Tagged(node.name()) + "; it has " + Listed(words.children, Tagged));
+    }
+    if (child->reading == Reading::FirstInMultiStream && !multiStream) {
+      throw BadProfile(where + "has " + Tagged(node.name()) + ", which is read only with MultiStream=\"1\"");
+    }
+    if (child->reading != Reading::Each && element.child(node.name()) != node) {
+      throw BadProfile(where + "has a second " + Tagged(node.name()) + "; only the first is read");
+    }
+    CheckElement(node, *child->element, multiStream);
   }
 }
 
@@ -236,11 +337,7 @@ Profile::~Profile() = default;
 
 bool Profile::IsMultiStream() const { return Root().child("Ext").attribute("MultiStream").as_int() == 1; }
 
-void Profile::CheckSettings() const {
-  CheckElement(Root(), kProfileSettings);
-  CheckElement(Root().child("Video"), kVideoSettings);
-  CheckElement(Root().child("Audio"), kAudioSettings);
-}
+void Profile::CheckSettings() const { CheckElement(document_, kDocument, IsMultiStream()); }
 
 void Profile::Release() { delete this; }
 

@@ -40,9 +40,10 @@ class Profile final : public Quenta::IProfile {
   // The <Profile> element. A change to an attribute shows through the interfaces at once.
   pugi::xml_node Root() const { return document_.child("Profile"); }
   bool IsMultiStream() const;
-  // Throws BadProfile for an attribute of Profile, Video or Audio other than those above, or a value that is not of
-  // its attribute's kind: a whole number, a number of frames per second, an aspect. An empty value is taken; the input
-  // fills it in. Ext and what lies below it are the module's to read.
+  // Throws BadProfile for any element or attribute that neither this host nor the module reads: one of another name,
+  // a second one where only the first is read, StreamParams or ChapterParams without MultiStream="1", and a value that
+  // is not of its attribute's kind (a whole number, a number of frames per second, an aspect). An empty value is taken;
+  // the input fills it in. Text and comments are not read, and are taken too.
   void CheckSettings() const;
 
   // For clones only.

@@ -59,6 +59,10 @@ TEST_F(CommandTest, BadUsageExitsWith2AndWritesNothing) {
 
 // A setting that the host cannot read must not give way to a default in silence.
 TEST_F(CommandTest, RefusesASettingThatIsNoNumberOrHasNoPlaceInTheProfile) {
+  const auto streams = [](const std::string& inside) {
+    return R"(<Profile format="avi"><Ext MultiStream="1">)" + inside + "</Ext></Profile>";
+  };
+  const std::string video = R"(<StreamParams><VideoParam VideoCodecName="mpeg4"/></StreamParams>)";
   const struct {
     std::string profile, error;
   } cases[] = {
@@ -81,23 +85,69 @@ TEST_F(CommandTest, RefusesASettingThatIsNoNumberOrHasNoPlaceInTheProfile) {
       {R"(<Profile format="avi"><Audio codec="mp3" channel="1"/></Profile>)", "<Audio> has no attribute channel;"},
       {R"(<Profile format="avi" remux="1"><Video codec="mpeg4"/></Profile>)",
        "the profile's <Profile> has no attribute remux; it has name and format"},
+      {R"(<Profile format="avi"><Video codec="mpeg4" bitrate="500" bitrate="3000"/></Profile>)",
+       "the profile's <Video> has a second bitrate; only the first is read"},
+      {R"(<Profile format="avi"><Video codec="mpeg4"/><Video codec="mpeg4" width="160"/></Profile>)",
+       "the profile's <Profile> has a second <Video>; only the first is read"},
+      {R"(<Profile format="avi"><Video codec="mpeg4"/></Profile><Profile format="mp4"/>)",
+       "the profile has a second <Profile>; only the first is read"},
+      // Each of these would give a file without a stream, or with other settings than those written.
+      {R"(<Profile format="mp4"><Video codec="h264"/><Audoi codec="aac"/></Profile>)",
+       "the profile's <Profile> has no element <Audoi>; it has <Video>, <Audio> and <Ext>"},
+      {R"(<Profile format="mp4"><Video codec="h264"/><Ext gopp="50"/></Profile>)",
+       "the profile's <Ext> has no attribute gopp; it has MultiStream, remux, gop, qmin, qmax, pix_fmt, "
+       "video_encoding_profile, video_encoding_level, rc_max_rate, rc_buffer_size, reference_frames, bframes, "
+       "vfw_state, interlaced, audio_encoding_profile and audio_encoding_level"},
+      {streams(R"(<StreamParams><VideoParam VideoCodecName="h264" VideoBitrat="500"/></StreamParams>)"),
+       "the profile's <VideoParam> has no attribute VideoBitrat; it has Remux, Language, VideoCodecName, Width, "
+       "Height, VideoBitrate, FrameRate, Aspect and FourCC"},
+      {streams(video + R"(<ChapterParams><ChapterParam stat="0" end="1000"/></ChapterParams>)"),
+       "the profile's <ChapterParam> has no attribute stat; it has start, end, name and language"},
+      {streams(R"(<StreamParams><VideoParam VideoCodecName="mpeg4"/><AudioParams/></StreamParams>)"),
+       "the profile's <StreamParams> has no element <AudioParams>; it has <VideoParam>, <AudioParam> and "
+       "<SubtitleParam>"},
+      {streams(video + R"(<StreamParams><AudioParam AudioCodecName="mp3"/></StreamParams>)"),
+       "the profile's <Ext> has a second <StreamParams>; only the first is read"},
+      {R"(<Profile format="avi"><Video codec="mpeg4"><Ext gop="50"/></Video></Profile>)",
+       "the profile's <Video> has no element <Ext>; it has none"},
+      {streams(R"(<StreamParams><VideoParam VideoCodecName="mpeg4"><Remux>1</Remux></VideoParam></StreamParams>)"),
+       "the profile's <VideoParam> has no element <Remux>; it has none"},
+      {R"(<Profile format="avi"><Video codec="mpeg4"/><Ext>)" + video + "</Ext></Profile>",
+       R"(the profile's <Ext> has <StreamParams>, which is read only with MultiStream="1")"},
+      {R"(<Profile format="avi"><Video codec="mpeg4"/><Ext MultiStream="0"><ChapterParams/></Ext></Profile>)",
+       R"(the profile's <Ext> has <ChapterParams>, which is read only with MultiStream="1")"},
+      {R"(<Profile format="avi"><Ext MultiStream="yes">)" + video + "</Ext></Profile>",
+       R"(the profile's <Ext> MultiStream is "yes", not a whole number of 32 bits)"},
+      {R"(<Profile format="avi"><Video codec="mpeg4"/><Ext bframes="two"/></Profile>)",
+       R"(the profile's <Ext> bframes is "two", not a whole number of 32 bits)"},
+      {streams(R"(<StreamParams><VideoParam VideoCodecName="mpeg4" FrameRate="30000/1001"/></StreamParams>)"),
+       R"(the profile's <VideoParam> FrameRate is "30000/1001", not a number)"},
+      {streams(R"(<StreamParams><VideoParam VideoCodecName="mpeg4" Aspect="16/9"/></StreamParams>)"),
+       "the profile's <VideoParam> Aspect"},
+      {streams(R"(<StreamParams><AudioParam AudioCodecName="mp3" Channel="two"/></StreamParams>)"),
+       "the profile's <AudioParam> Channel"},
+      {streams(video + R"(<ChapterParams><ChapterParam start="0" end="1.5 s"/></ChapterParams>)"),
+       "the profile's <ChapterParam> end"},
   };
   for (const auto& each : cases) {
     const CommandResult result = Export({WriteProfile(each.profile), folder_ / "out.avi"});
     EXPECT_EQ(result.exitCode, 2) << each.profile;
-    EXPECT_THAT(result.err, testing::StartsWith("kavrin-export: the profile's <")) << each.profile;
+    EXPECT_THAT(result.err, testing::StartsWith("kavrin-export: the profile")) << each.profile;
     EXPECT_THAT(result.err, HasSubstr(each.error)) << each.profile;
   }
   EXPECT_FALSE(fs::exists(folder_ / "out.avi"));
 }
 
-// The forms that a reader of XML numbers takes, an empty value for one that the input supplies, and any key of Ext.
-TEST_F(CommandTest, TakesEveryFormOfNumberThatItReadsAndLeavesExtToTheModule) {
+// The forms that a reader of XML numbers takes, an empty value for one that the input supplies, and every extension
+// key and every word of the streams and chapters, which must reach the file.
+TEST_F(CommandTest, TakesEveryFormOfNumberAndEveryWordThatTheModuleReads) {
   const std::string profile = WriteProfile(R"(<Profile name="Forms" format="mp4">
       <Video codec="h264" fourcc="" width=" 0xA0 " height="+90" frameRate="29.97" bitrate="-1" bitrateTolerance=""
              aspect="2:1"/>
       <Audio codec="aac" bitrate="96000" sampleRate="32000" channels="1"/>
-      <Ext gop="25" anyKey="any text"><Below anything="goes"/></Ext>
+      <Ext MultiStream="0" remux="0" gop="10" qmin="12" qmax="40" pix_fmt="yuv420p" video_encoding_profile="100"
+           video_encoding_level="30" rc_max_rate="900" rc_buffer_size="1000" reference_frames="2" bframes="0"
+           vfw_state="AAAA" interlaced="0" audio_encoding_profile="0" audio_encoding_level=""><!-- a remark --></Ext>
     </Profile>)");
   const CommandResult result = Export({profile, folder_ / "out.mp4"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -107,13 +157,49 @@ TEST_F(CommandTest, TakesEveryFormOfNumberThatItReadsAndLeavesExtToTheModule) {
   EXPECT_EQ(file.Video().height, 90);
   EXPECT_NEAR(file.Video().frameRate, 30000.0 / 1001, 1e-6);
   EXPECT_EQ(file.Video().sampleAspect, std::pair(9, 8)) << "2:1 at 160x90";
+  EXPECT_EQ(std::pair(file.Video().profile, file.Video().level), std::pair(100, 30));
+  // x264 signs the first picture with its settings. The buffer's key counts 1024 bits, and x264 counts 1000.
+  const Bytes& first = file.Video().packets.at(0).data;
+  const std::string signature(first.begin(), first.end());
+  for (const char* setting : {" keyint=10 ", " qpmin=12 ", " qpmax=40 ", " vbv_maxrate=900 ", " vbv_bufsize=1024 ",
+                              " ref=2 ", " bframes=0 ", " interlaced=0 "}) {
+    EXPECT_NE(signature.find(setting), std::string::npos) << setting;
+  }
   EXPECT_EQ(file.Audio().sound.sampleRate, 32000);
   EXPECT_EQ(file.Audio().sound.channels, 1);
+  EXPECT_EQ(file.Audio().profile, 0) << "AAC Main";
 
   const std::string decimal =
       WriteProfile(R"(<Profile format="mp4"><Video codec="h264" width="160" height="90" aspect="1.5"/></Profile>)");
   ASSERT_EQ(Export({decimal, folder_ / "decimal.mp4"}).exitCode, 0);
   EXPECT_EQ(ReadMedia(folder_ / "decimal.mp4", Depth::Packets).Video().sampleAspect, std::pair(27, 32));
+
+  const std::string streams = WriteProfile(R"(<Profile name="Streams" format="lib_matroska">
+      <Ext MultiStream="1">
+        <!-- each stream in the input's order -->
+        <StreamParams>
+          <VideoParam Remux="0" Language="" VideoCodecName="mpeg4" Width="160" Height="90" VideoBitrate="300"
+                      FrameRate="12.5" Aspect="2:1" FourCC="FMP4"/>
+          <AudioParam Remux="0" Language="French" AudioCodecName="flac" Channel="1" AudioBitrate="0"
+                      Samplerate="22050"/>
+          <SubtitleParam Remux="0" Language="Deutsch" SubtitleCodecName="dvdsub"/>
+        </StreamParams>
+        <ChapterParams><ChapterParam start="0" end="1500" name="Opening" language="English"/></ChapterParams>
+      </Ext>
+    </Profile>)");
+  ASSERT_TRUE(Exports(streams, folder_ / "streams.mkv", MakeSubtitledFilm()));
+  const MediaFile several = ReadMedia(folder_ / "streams.mkv", Depth::Packets);
+  EXPECT_EQ(std::tuple(several.Video().codec, several.Video().width, several.Video().height),
+            std::tuple("mpeg4", 160, 90));
+  EXPECT_DOUBLE_EQ(several.Video().frameRate, 12.5);
+  EXPECT_EQ(several.Video().sampleAspect, std::pair(9, 8));
+  EXPECT_EQ(std::tuple(several.Audio().sound.sampleRate, several.Audio().sound.channels), std::tuple(22050, 1));
+  EXPECT_EQ(several.Audio().tags.at("language"), "fre");
+  EXPECT_EQ(several.Subtitles().codec, "dvd_subtitle");
+  EXPECT_EQ(several.Subtitles().tags.at("language"), "ger");
+  ASSERT_EQ(several.chapters.size(), 1U);
+  EXPECT_EQ(several.chapters[0].title, "Opening");
+  EXPECT_NEAR(several.chapters[0].end, 1.5, 1e-6);
 }
 
 TEST_F(CommandTest, RefusesToWriteOverItsInputByAnyName) {
