@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <span>
-#include <sstream>
 #include <string>
 
 #include "host/xml_node.h"
@@ -318,14 +316,6 @@ Profile::Profile(std::string_view xml) {
     if (IsMultiStream() && Root().child(name).empty()) Root().append_child(name);
   }
   params_ = std::make_unique<Params>(Root());
-}
-
-Profile Profile::FromFile(const std::filesystem::path& file) {
-  std::ostringstream xml;
-  if (!(xml << std::ifstream(file, std::ios::binary).rdbuf())) {
-    throw std::runtime_error("Can't read the profile " + file.string());
-  }
-  return Profile(xml.str());
 }
 
 Profile::Profile(const Profile& other) : IProfile(other) {

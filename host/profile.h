@@ -12,7 +12,6 @@
 // An absent attribute of Video or Audio reads as 0 or "".
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
@@ -29,9 +28,8 @@ struct BadProfile : std::invalid_argument {
 
 class Profile final : public Quenta::IProfile {
  public:
-  // Both throw std::runtime_error for XML that is malformed or is no <Profile>.
+  // Throws std::runtime_error for XML that is malformed or is no <Profile>.
   explicit Profile(std::string_view xml);
-  static Profile FromFile(const std::filesystem::path& file);
 
   Profile(const Profile& other);
   Profile& operator=(const Profile&) = delete;

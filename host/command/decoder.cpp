@@ -150,8 +150,11 @@ void DecodingFeed::CheckGap(const AVPacket& packet) {
   };
   if (gap > kShortGap && !(gap <= kLongGap && Reaches(input_, time)) && !othersReach()) {
     const std::string kind = av_get_media_type_string(input_.codecpar->codec_type);
-    throw Failure(errIO, "The input is damaged: its " + kind + " jumps " + std::to_string(gap / kSecond) +
-                             " s ahead, where neither its next packet nor another stream goes");
+    const std::string rule = gap <= kLongGap ? "where neither its next packet nor another stream goes"
+                                             : "and a gap longer than " + std::to_string(kLongGap / kSecond) +
+                                                   " s is filled only where another stream reaches as far";
+    throw Failure(
+        errIO, "The input is damaged: its " + kind + " jumps " + std::to_string(gap / kSecond) + " s ahead, " + rule);
   }
   reached_ = std::max(reached_, time);
 }

@@ -1,8 +1,15 @@
 #include "host/command/export.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "host/command/codec_log.h"
 #include "host/command/failure.h"
 #include "host/command/feed.h"
 #include "host/command/origin.h"
+#include "host/command/program_files.h"
 #include "host/command/report.h"
 
 namespace Host {
@@ -71,9 +78,31 @@ void RunPass(int number, const Options& options, Source& source, const std::vect
 void RefuseToWriteOver(const std::filesystem::path& file, const std::string& role, Profile& profile,
                        std::span<const Track> tracks, const Options& options) {
   if (const auto side = SideFileThatIs(profile, options.output, tracks.size(), file)) {
-    throw Failure(errBadParam, "Refusing to write over the " + role + ": the export writes " + side->string() +
+    // The module spells the language after the stream number as its own table does, which the host cannot see.
+    throw Failure(errBadParam, "Refusing to write over the " + role + ": the export may write " + side->string() +
                                    " beside the output");
   }
+}
+
+// Checked once the module has loaded, since it is among them.
+void RefuseToWriteOverTheProgram(const Options& options) {
+  if (const auto own = ProgramFileThatIs(options.output, ProgramFolder())) {
+    throw BadUsage("OUTPUT: refusing to write over " + own->string() + ", a file of the program");
+  }
+}
+
+std::string ReadProfile(const std::filesystem::path& file) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), std::fclose);
+  std::string text;
+  char block[4096];
+  // A folder opens, and fails to read.
+  while (stream && !std::ferror(stream.get()) && !std::feof(stream.get())) {
+    text.append(block, std::fread(block, 1, sizeof block, stream.get()));
+  }
+  if (stream && !std::ferror(stream.get())) return text;
+  const int error = errno;
+  throw Failure(error == ENOENT ? errNotFound : errIO,
+                "Can't read the profile " + file.string() + ": " + std::strerror(error));
 }
 
 // The module's message says what kind of name it did not know; the host adds which one it was.
@@ -82,11 +111,12 @@ Output OpenOutput(const Module& module, Profile& profile, std::span<const Track>
     return Output(module, profile, options.output, options.passes, options.threads);
   } catch (Failure& failure) {
     const std::string_view message = failure.what();
+    std::string name;
     if (message == "Unknown output file format") {
-      failure.note =
-          "the unknown output file format is \"" + std::string(profile.GetFormatParam()->GetFormatName()) + "\"";
+      name = "the unknown output file format is \"" + std::string(profile.GetFormatParam()->GetFormatName()) + "\"";
     }
-    if (message == "Unknown codec") failure.note = DescribeUnknownCodec(tracks);
+    if (message == "Unknown codec") name = DescribeUnknownCodec(tracks);
+    if (!name.empty()) failure.note = name + (failure.note.empty() ? "" : "\n" + failure.note);
     throw;
   }
 }
@@ -94,9 +124,11 @@ Output OpenOutput(const Module& module, Profile& profile, std::span<const Track>
 }  // namespace
 
 void Export(const Options& options) {
-  Profile profile = Profile::FromFile(options.profile);
+  ReadCodecLog();
+  Profile profile(ReadProfile(options.profile));
   profile.CheckSettings();
   const Module module(ProgramFolder() / "libkavrin.so");
+  RefuseToWriteOverTheProgram(options);
   std::unique_ptr<Source> source = OpenSource(options);
   std::vector<Track> tracks = MatchTracks(profile, *source);
   RefuseToWriteOver(options.input, "input", profile, tracks, options);

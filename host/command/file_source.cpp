@@ -1,32 +1,19 @@
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-
 #include "host/command/failure.h"
 #include "host/command/source.h"
+#include "host/command/stop_signals.h"
 
 namespace Host {
 namespace {
 
-// Some demuxers skip a broken stretch, or stop at one, and tell only the log. Nothing else in the log is shown.
-void CatchDemuxerErrors(void* sender, int level, const char* pattern, va_list arguments) {
-  if (level > AV_LOG_ERROR || sender == nullptr || *static_cast<const AVClass**>(sender) != avformat_get_class())
-    return;
-  const auto* format = static_cast<AVFormatContext*>(sender);
-  if (format->iformat == nullptr || format->opaque == nullptr) return;
-
-  char text[256];
-  std::vsnprintf(text, sizeof text, pattern, arguments);
-  static_cast<Source*>(format->opaque)->ReportDamage({text, std::strcspn(text, "\n")});
-}
-
 class FileSource final : public Source {
  public:
   explicit FileSource(const std::filesystem::path& file) {
-    av_log_set_callback(CatchDemuxerErrors);
     AVFormatContext* format = Own(avformat_alloc_context()).release();
     // What the demuxer says while it reads the header, such as of a damaged index, counts as what it says later does.
     format->opaque = static_cast<Source*>(this);
+    // A signal wakes a read that waits for a pipe, or an opening that waits for a FIFO's writer, and this makes it
+    // give up rather than wait again.
+    format->interrupt_callback = {[](void*) { return IsStopAsked() ? 1 : 0; }, nullptr};
     // With the prefix, a colon in the name does not make it a URL. On failure it frees the context.
     int result = avformat_open_input(&format, ("file:" + file.string()).c_str(), nullptr, nullptr);
     format_.reset(format);
@@ -34,6 +21,7 @@ class FileSource final : public Source {
     if (result < 0) {
       // Closing may log too, after this source is gone.
       if (format_) format_->opaque = nullptr;
+      StopIfAsked();
       throw Failure(result == AVERROR(ENOENT) ? errNotFound : errIO,
                     "Can't read " + file.string() + ": " + AvErrorText(result));
     }
@@ -65,6 +53,8 @@ class FileSource final : public Source {
   }
 
   void CheckEnd(int result) {
+    // Cut short by a stop, which is no damage.
+    StopIfAsked();
     if (result != AVERROR_EOF) ReportDamage(AvErrorText(result));
     if (format_->pb == nullptr) return;
     if (format_->pb->error < 0) ReportDamage(AvErrorText(format_->pb->error));

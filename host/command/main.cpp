@@ -1,9 +1,12 @@
 // kavrin-export, the reference host.
 #include <malloc.h>
+#include <sched.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "host/command/export.h"
@@ -25,6 +28,14 @@ void RefuseToOverwrite(const std::filesystem::path& file, const std::string& rol
   }
 }
 
+// The cores that the process may run on, which taskset or a container may make fewer than the machine's.
+int UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 // FFmpeg's H.264 parser allocates and frees 300 KB for every packet. Left to itself, glibc gives those pages back to
 // the kernel again and again, which takes a tenth of the time of a copy.
 void KeepFreedMemory() {
@@ -32,9 +43,17 @@ void KeepFreedMemory() {
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
 
-ExitCode Fail(int32_t code, const char* message, const std::string& note = "") {
+ExitCode Refuse(const char* why) {
+  std::cerr << "kavrin-export: " << why << '\n';
+  return kBadUsage;
+}
+
+ExitCode Fail(int32_t code, std::string_view message, const std::string& note = "") {
+  // A message that ends with a list of settings ends with a line feed too.
+  while (message.ends_with('\n')) message.remove_suffix(1);
   std::cerr << "kavrin-export: error " << code << ": " << message << '\n';
-  if (!note.empty()) std::cerr << "kavrin-export: " << note << '\n';
+  std::istringstream lines(note);
+  for (std::string line; std::getline(lines, line);) std::cerr << "kavrin-export: " << line << '\n';
   return kFailed;
 }
 
@@ -42,7 +61,7 @@ ExitCode Fail(int32_t code, const char* message, const std::string& note = "") {
 
 int main(int argc, char** argv) {
   Host::Options options;
-  options.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  options.threads = std::clamp(UsableCores(), 1, kMaxThreads);
 
   CLI::App command("Writes OUTPUT as the XML file PROFILE describes it.", "kavrin-export");
   command.add_option("PROFILE", options.profile, "The container, and its streams")->required()->type_name("FILE");
@@ -63,13 +82,14 @@ int main(int argc, char** argv) {
   }
 
   KeepFreedMemory();
-  Host::CatchStopSignals();
+  const Host::StopSignals stopSignals;
   try {
     Host::Export(options);
     return kComplete;
   } catch (const Host::BadProfile& error) {
-    std::cerr << "kavrin-export: " << error.what() << '\n';
-    return kBadUsage;
+    return Refuse(error.what());
+  } catch (const Host::BadUsage& error) {
+    return Refuse(error.what());
   } catch (const Host::Failure& failure) {
     return Fail(failure.code, failure.what(), failure.note);
   } catch (const std::exception& error) {

@@ -1,5 +1,11 @@
 #include "host/command/output.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "host/command/failure.h"
@@ -9,8 +15,44 @@ namespace {
 
 using Quenta::MediaType;
 
-void Check(bool succeeded) {
-  if (!succeeded) throw Failure(GetVarneException()->GetCode(), GetVarneException()->GetMessage());
+// The module keeps the statistics of a first pass in the system's folder for temporary files, and says only that it
+// could not.
+std::string TroubleWithTheTemporaryFolder() {
+  const char* variable = std::getenv("TMPDIR");
+  const bool chosen = variable != nullptr && *variable != '\0';
+  const std::string folder = chosen ? variable : "/tmp";
+  struct stat status = {};
+  int error = 0;
+  if (stat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+    error = ENOTDIR;
+  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = errno;
+  }
+  if (error == 0) return "";
+  return "the first pass keeps its statistics in " + std::string(chosen ? "TMPDIR, " : "") + folder + ": " +
+         std::strerror(error);
+}
+
+bool IsOfKind(const Quenta::StreamInfo& stream, AVMediaType kind) {
+  switch (kind) {
+    case AVMEDIA_TYPE_VIDEO: return stream.kind == MediaType::Video;
+    case AVMEDIA_TYPE_AUDIO: return stream.kind == MediaType::Audio;
+    case AVMEDIA_TYPE_SUBTITLE: return stream.kind == MediaType::Subtitle;
+    default: return false;
+  }
+}
+
+bool Fits(const Quenta::StreamInfo& stream, const CodecComplaint& complaint) {
+  if (!IsOfKind(stream, complaint.kind)) return false;
+  if (stream.kind == MediaType::Audio) {
+    return static_cast<int>(stream.sampleRate) == complaint.sampleRate &&
+           static_cast<int>(stream.channels) == complaint.channels;
+  }
+  if (stream.kind == MediaType::Video) {
+    return static_cast<int>(stream.timeBase[0]) == complaint.timeBase.num &&
+           static_cast<int>(stream.timeBase[1]) == complaint.timeBase.den;
+  }
+  return true;
 }
 
 bool IsSrt(Quenta::IProfile& profile) {
@@ -43,7 +85,7 @@ std::optional<std::filesystem::path> SideFileThatIs(Quenta::IProfile& profile, c
 
 Output::Output(const Module& module, Quenta::IProfile& profile, const std::filesystem::path& file, int passes,
                int threads)
-    : exporter_(module.CreateExporter()) {
+    : passes_(passes), exporter_(module.CreateExporter()) {
   Check(exporter_ != nullptr);
   Check(exporter_->SetProfile(&profile));
   OpenFile(profile, file);
@@ -54,6 +96,38 @@ Output::Output(const Module& module, Quenta::IProfile& profile, const std::files
   Check(muxer_ != nullptr);
   Check(muxer_->SetEncodingPass(passes));
   Check(muxer_->SetEncodingThreads(threads));
+}
+
+void Output::Check(bool succeeded) const {
+  if (succeeded) return;
+  // The module's word on it would be about a packet that it could not save.
+  if (file_ && file_->HasLostItsReader()) throw Failure(errIO, file_->Trouble());
+  Failure failure(GetVarneException()->GetCode(), GetVarneException()->GetMessage());
+  failure.note = Cause();
+  throw failure;
+}
+
+std::string Output::Cause() const {
+  std::vector<std::string> lines;
+  if (file_) lines.push_back(file_->Trouble());
+  for (const CodecComplaint& complaint : TakeCodecComplaints()) lines.push_back(Attribute(complaint));
+  if (passes_ > 1) lines.push_back(TroubleWithTheTemporaryFolder());
+  std::string cause;
+  for (const std::string& line : lines) {
+    if (!line.empty()) cause += (cause.empty() ? "" : "\n") + line;
+  }
+  return cause;
+}
+
+std::string Output::Attribute(const CodecComplaint& complaint) const {
+  if (complaint.kind == AVMEDIA_TYPE_UNKNOWN) return complaint.text;
+  const std::string kind = av_get_media_type_string(complaint.kind);
+  std::string streams;
+  for (uint32_t stream = 0; info_ != nullptr && stream < info_->streamCount; ++stream) {
+    if (Fits(info_->streams[stream], complaint)) streams += (streams.empty() ? "" : " or ") + std::to_string(stream);
+  }
+  if (streams.empty()) return "the " + kind + " encoder: " + complaint.text;
+  return "stream " + streams + " (" + kind + "): " + complaint.text;
 }
 
 void Output::OpenFile(Quenta::IProfile& profile, const std::filesystem::path& file) {
@@ -79,7 +153,11 @@ void Output::SetAudioCopyParams(uint32_t stream, int32_t frameSize, int32_t bloc
   Check(muxer_->SetAudioCopyParams(stream, values));
 }
 
-void Output::BeginPass() { Check(muxer_->BeginWriting()); }
+void Output::BeginPass() {
+  // What was said before is no cause of what fails now.
+  TakeCodecComplaints();
+  Check(muxer_->BeginWriting());
+}
 
 void Output::Write(uint32_t stream, Picture& picture) {
   Check(muxer_->WriteFrame(stream, false, MediaType::Video, static_cast<Quenta::IRawVideoFrame*>(&picture)));

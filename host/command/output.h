@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "host/command/codec_log.h"
 #include "host/command/output_file.h"
 #include "host/frames.h"
 #include "host/module.h"
@@ -16,7 +17,9 @@ namespace Host {
 std::optional<std::filesystem::path> SideFileThatIs(Quenta::IProfile& profile, const std::filesystem::path& output,
                                                     size_t streams, const std::filesystem::path& file);
 
-// One export. Every call to the exporter is made here, and every error that it reports is thrown as a Failure.
+// One export. Every call to the exporter is made here, and every error that it reports is thrown as a Failure, with
+// what the host knows of its cause as the note: the system's word on the file, the codec library's lines on the stream
+// that failed, the folder where the statistics could not go.
 class Output {
  public:
   struct Statistics {
@@ -47,7 +50,13 @@ class Output {
 
  private:
   void OpenFile(Quenta::IProfile& profile, const std::filesystem::path& file);
+  // Throws the module's failure, if it is one.
+  void Check(bool succeeded) const;
+  std::string Cause() const;
+  // Names the stream whose encoder said it, as far as the exporter's description of each tells them apart.
+  std::string Attribute(const CodecComplaint& complaint) const;
 
+  int passes_;
   std::unique_ptr<OutputFile> file_;  // outlives the exporter, which may still write when it is released
   Owned<Quenta::IAVExporter> exporter_;
   const Quenta::OutputInfo* info_ = nullptr;

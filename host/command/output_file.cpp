@@ -1,5 +1,7 @@
 #include "host/command/output_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,19 +15,19 @@ namespace {
 // Each is one of the exporter's writes, which gathers up to 256 KiB.
 constexpr size_t kTasksAhead = 16;
 
-std::string SystemError() { return std::strerror(errno); }
+// What opening the file would meet: its folder must take a new file, or the file itself a write.
+void CheckCanOpen(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const bool exists = access(file.c_str(), F_OK) == 0;
+  if ((exists ? access(file.c_str(), W_OK) : access(folder.c_str(), W_OK | X_OK)) == 0) return;
+  const int error = errno;
+  throw Failure(error == ENOENT ? errNotFound : errIO, "Can't create " + file.string() + ": " + std::strerror(error));
+}
 
 }  // namespace
 
-OutputFile::OutputFile(const std::filesystem::path& file)
-    : path_(file), file_(std::fopen(file.c_str(), "wb")), tasks_(kTasksAhead) {
-  if (file_ == nullptr) {
-    const int32_t code = errno == ENOENT ? errNotFound : errIO;
-    const std::string why = SystemError();
-    throw Failure(code, "Can't create " + file.string() + ": " + why);
-  }
-  // The exporter's writes are large already.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+OutputFile::OutputFile(const std::filesystem::path& file) : path_(file), tasks_(kTasksAhead) {
+  CheckCanOpen(file);
   thread_ = std::thread([this] { WriteAll(); });
 }
 
@@ -35,14 +37,24 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Finish() {
   Drain();
+  if (const std::string trouble = Trouble(); !trouble.empty()) throw Failure(errIO, trouble);
+}
+
+std::string OutputFile::Trouble() {
   const std::lock_guard lock(mutex_);
-  if (!failure_.empty()) throw Failure(errIO, failure_);
+  if (readerLost_) return "The reader of " + path_.string() + " has gone away, so the output is not complete";
+  return failure_;
+}
+
+bool OutputFile::HasLostItsReader() {
+  const std::lock_guard lock(mutex_);
+  return readerLost_;
 }
 
 void OutputFile::Drain() {
   tasks_.Push({Task::Kind::End, 0, {}});
   thread_.join();
-  if (std::fclose(std::exchange(file_, nullptr)) != 0) FailWriting(SystemError());
+  if (file_ != nullptr && std::fclose(std::exchange(file_, nullptr)) != 0) Fail("Can't write " + path_.string());
 }
 
 int64_t OutputFile::GetPosition() {
@@ -123,23 +135,37 @@ void OutputFile::WriteAll() {
 }
 
 void OutputFile::Do(const Task& task) {
+  if (!IsOpen()) return;
   if (task.kind == Task::Kind::Resize) {
-    std::error_code error;
-    std::filesystem::resize_file(path_, static_cast<uintmax_t>(task.offset), error);
-    if (error) FailWriting(error.message());
+    if (ftruncate(fileno(file_), static_cast<off_t>(task.offset)) != 0) Fail("Can't write " + path_.string());
     reached_ = -1;  // the file's position is not known any more
     return;
   }
   const bool placed = task.offset == reached_ || std::fseek(file_, static_cast<long>(task.offset), SEEK_SET) == 0;
   if (!placed || std::fwrite(task.bytes.data(), 1, task.bytes.size(), file_) != task.bytes.size()) {
-    return FailWriting(SystemError());
+    return Fail("Can't write " + path_.string());
   }
   reached_ = task.offset + static_cast<int64_t>(task.bytes.size());
 }
 
-void OutputFile::FailWriting(const std::string& why) {
+bool OutputFile::IsOpen() {
+  if (file_ != nullptr) return true;
+  file_ = std::fopen(path_.c_str(), "wb");
+  if (file_ == nullptr) {
+    Fail("Can't create " + path_.string());
+    return false;
+  }
+  // The exporter's writes are large already.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+
+void OutputFile::Fail(const std::string& what) {
+  const int error = errno;
   const std::lock_guard lock(mutex_);
-  if (failure_.empty()) failure_ = "Can't write " + path_.string() + ": " + why;
+  if (!failure_.empty()) return;
+  failure_ = what + ": " + std::strerror(error);
+  readerLost_ = error == EPIPE;
 }
 
 }  // namespace Host

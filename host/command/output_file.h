@@ -16,16 +16,23 @@ namespace Host {
 // system's copy of them into the file runs while the export goes on. A write that fails is reported by every call after
 // it and by Finish, so no failure goes unseen.
 //
+// The file is made, or emptied, only by the first write or change of size: an export that fails before it leaves what
+// was there as it was, and makes no file.
+//
 // The exporter calls it from one thread at a time, under its own lock.
 class OutputFile final : public VarneBased::IVarneStream {
  public:
-  // Creates the file, or empties it.
+  // Throws what making the file would meet, such as a folder that does not exist, without making it.
   explicit OutputFile(const std::filesystem::path& file);
   // An export that failed keeps what it wrote, as it would in a file of the exporter's own.
   ~OutputFile();
 
   // Writes what is still queued and closes the file. Throws what any write met.
   void Finish();
+  // The first failure to write, with the system's reason; empty while there is none.
+  std::string Trouble();
+  // Whether that failure is the reader of a pipe or socket that went away.
+  bool HasLostItsReader();
 
   int64_t KAVRIN_CALL GetPosition() override;
   int64_t KAVRIN_CALL SetPosition(int64_t position) override;
@@ -53,15 +60,18 @@ class OutputFile final : public VarneBased::IVarneStream {
   void Drain();
   void WriteAll();
   void Do(const Task& task);
-  // Keeps the first failure.
-  void FailWriting(const std::string& why);
+  // On the writing thread.
+  bool IsOpen();
+  // Keeps the first failure, with errno's word on it.
+  void Fail(const std::string& what);
 
   const std::filesystem::path path_;
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;  // until the first write
   std::mutex mutex_;
   int64_t position_ = 0;
   int64_t size_ = 0;
   std::string failure_;  // the first
+  bool readerLost_ = false;
   int64_t reached_ = 0;  // of the writing thread
   Channel<Task> tasks_;
   std::thread thread_;

@@ -1,5 +1,7 @@
 #include "host/command/stop_signals.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -12,27 +14,71 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The handler only notes the signal: nothing else that the export might be in the middle of is safe there.
 std::atomic<int> asked{0};
-static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void NoteStop(int signal) {
-  asked = signal;
-  for (const int each : kStopSignals) std::signal(each, SIG_DFL);
+// Signals that mean nothing to anybody else. Both are sent to one thread of this process.
+int WakeSignal() { return SIGRTMIN; }
+int QuitSignal() { return SIGRTMIN + 1; }
+
+// It is only there to be delivered: a call that it interrupts returns EINTR, and the caller looks at `asked`.
+extern "C" void Wake(int /*signal*/) {}
+
+bool IsIgnored(int signal) {
+  struct sigaction before = {};
+  return sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+}
+
+sigset_t Watched() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int each : kStopSignals) {
+    if (!IsIgnored(each)) sigaddset(&set, each);
+  }
+  sigaddset(&set, QuitSignal());
+  return set;
 }
 
 }  // namespace
 
-void CatchStopSignals() {
-  struct sigaction action = {};
-  action.sa_handler = NoteStop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int each : kStopSignals) {
-    struct sigaction before = {};
-    if (sigaction(each, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaction(each, &action, nullptr);
+StopSignals::StopSignals() : main_(pthread_self()), watched_(Watched()) {
+  std::signal(SIGPIPE, SIG_IGN);
+  // Without SA_RESTART, so that the call it interrupts gives up.
+  struct sigaction wake = {};
+  wake.sa_handler = Wake;
+  sigemptyset(&wake.sa_mask);
+  sigaction(WakeSignal(), &wake, nullptr);
+
+  pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
+  watcher_ = std::thread([this] { Watch(); });
+}
+
+StopSignals::~StopSignals() {
+  quitting_ = true;
+  pthread_kill(watcher_.native_handle(), QuitSignal());
+  watcher_.join();
+}
+
+void StopSignals::Watch() {
+  int signal = 0;
+  while (sigwait(&watched_, &signal) == 0) {
+    if (signal != QuitSignal()) break;
+    if (quitting_) return;
+  }
+  asked = signal;
+  pthread_kill(main_, WakeSignal());
+
+  // Only this thread lets the stop signals through now, at their default: a second one ends the process.
+  sigset_t stops = watched_;
+  sigdelset(&stops, QuitSignal());
+  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, QuitSignal());
+  while (sigwait(&quit, &signal) == 0 && !quitting_) {
   }
 }
+
+bool IsStopAsked() { return asked.load() != 0; }
 
 void StopIfAsked() {
   if (const int signal = asked; signal != 0) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +243,34 @@ TEST_F(CommandTest, RefusesToWriteOverItsInputThroughAFileBesideTheOutput) {
   }
 }
 
+// The module and the libraries that it loaded are mapped into the process, which dies of SIGBUS when one of them is
+// emptied under it. The rest of what ships is loaded or read later.
+TEST_F(CommandTest, RefusesToWriteOverAFileOfItsOwnProgramByAnyName) {
+  const std::string input = MakeFilm("in.mp4", "");
+  const fs::path bin = folder_ / "bin";
+  const std::string outputs[] = {
+      bin / "libkavrin.so",        bin / "libostrel.so",    bin / "libDorvel.so",  bin / "libLumtide.so",
+      bin / "libLumtideEngine.so", bin / "subpicture.bits", bin / "kavrin-export", bin / "../bin/./libkavrin.so",
+      folder_ / "hard.so",         folder_ / "soft.so",
+  };
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(output);
+    fs::remove_all(bin);
+    fs::copy(BinDir(), bin);
+    fs::remove(folder_ / "hard.so");
+    fs::remove(folder_ / "soft.so");
+    fs::create_hard_link(bin / "libkavrin.so", folder_ / "hard.so");
+    fs::create_symlink(bin / "libostrel.so", folder_ / "soft.so");
+
+    const CommandResult result = RunCommand({bin / "kavrin-export", Example("mp4"), output, "--input", input});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("refusing to write over "));
+    for (const fs::directory_entry& shipped : fs::directory_iterator(BinDir())) {
+      EXPECT_TRUE(ReadFile(shipped) == ReadFile(bin / shipped.path().filename())) << shipped << " is unchanged";
+    }
+  }
+}
+
 TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
   const std::string film = MakeFilm("in.mp4", "");
   const std::string silent = MakeFilm("silent.mp4", "-an");
@@ -265,6 +294,81 @@ TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
     const CommandResult result = Export({WriteProfile(each.profile), each.output, "--input", each.input});
     EXPECT_EQ(result.exitCode, 1) << each.error;
     EXPECT_THAT(result.err, HasSubstr(each.error));
+  }
+}
+
+// The exporter writes to the host's own stream, which makes the file only when the first byte comes.
+TEST_F(CommandTest, AFailureBeforeTheFirstWriteKeepsTheOldOutputAndMakesNoNewOne) {
+  const std::string input = MakeFilm("in.mp4", "");
+  const Bytes old = {'o', 'l', 'd'};
+  const char* profiles[] = {
+      R"(<Profile format="mp4"><Video codec="h264x"/></Profile>)",
+      R"(<Profile format="mp4x"><Video codec="h264"/></Profile>)",
+      R"(<Profile format="mp4"><Video codec="ffv1"/></Profile>)",  // which MP4 has no tag for
+      R"(<Profile format="avi"><Audio codec="mp3" sampleRate="12345"/></Profile>)",
+  };
+  for (const char* profile : profiles) {
+    SCOPED_TRACE(profile);
+    WriteFile(folder_ / "old.out", old);
+    for (const char* output : {"old.out", "new.out"}) {
+      EXPECT_EQ(Export({WriteProfile(profile), folder_ / output, "--input", input, "--passes", "2"}).exitCode, 1);
+    }
+    EXPECT_TRUE(ReadFile(folder_ / "old.out") == old);
+    EXPECT_FALSE(fs::exists(folder_ / "new.out"));
+  }
+}
+
+// The module's message comes first, as it stands; the host's line after it says what it knows of the cause.
+TEST_F(CommandTest, EveryFailureSaysWhy) {
+  const std::string film = MakeFilm("in.mp4", "");
+  const std::string picture = Ffmpeg("-f lavfi -i testsrc2=s=160x90:r=25:d=2 -c:v libx264 -bf 0", "picture.mkv");
+  // The pictures from the second on go on 700 s later: a real gap, which the stream's own packets confirm.
+  const std::string gap =
+      Ffmpeg("-i " + picture + " -c copy -bsf:v setts=ts=if(gte(N\\,25)\\,TS+700000\\,TS)", "gap.mkv");
+  const std::string subtitled = MakeSubtitledFilm();
+  fs::copy(subtitled, folder_ / "film_1_Klingon.srt");
+  fs::create_directory(folder_ / "folder.xml");
+  const std::string mp4 = Example("mp4");
+  const auto profile = [&](const std::string& name, const std::string& xml) {
+    std::ofstream(folder_ / name) << xml;
+    return folder_ / name;
+  };
+  const struct {
+    std::vector<std::string> command;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{mp4, "/dev/full", "--input", film},
+       {"error 10021013: Error when saving the packet to output stream",
+        "kavrin-export: Can't write /dev/full: No space left on device"}},
+      {{profile("mp3.xml", R"(<Profile format="avi"><Audio codec="mp3" sampleRate="12345"/></Profile>)"),
+        folder_ / "out.avi", "--input", film},
+       {"error 10021008: Can't open codec for encoding",
+        "kavrin-export: stream 0 (audio): Specified sample rate 12345 is not supported"}},
+      {{profile("ffv1.xml", R"(<Profile format="mp4"><Video codec="ffv1"/></Profile>)"), folder_ / "out.mp4", "--input",
+        film},
+       {"error 10021008: Can't write the header",
+        "kavrin-export: Could not find tag for codec ffv1 in stream #0, codec not currently supported in container"}},
+      {{folder_ / "absent.xml", folder_ / "out.mp4"},
+       {"error 10021005: Can't read the profile " + folder_ / "absent.xml" + ": No such file or directory"}},
+      {{folder_ / "folder.xml", folder_ / "out.mp4"},
+       {"error 10021013: Can't read the profile " + folder_ / "folder.xml" + ": Is a directory"}},
+      {{"env", "TMPDIR=" + folder_ / "absent", BinDir() / "kavrin-export", mp4, folder_ / "out.mp4", "--passes", "2"},
+       {"error 10021008: Unexpected error", "kavrin-export: the first pass keeps its statistics in TMPDIR, " +
+                                                folder_ / "absent" + ": No such file or directory"}},
+      {{profile("nut.xml", R"(<Profile format="nut"><Video codec="mpeg4"/></Profile>)"), folder_ / "out.nut", "--input",
+        gap},
+       {"The input is damaged: its video jumps 700 s ahead, and a gap longer than 600 s is filled only where another "
+        "stream reaches as far"}},
+      {{Example("srt"), folder_ / "film.srt", "--input", folder_ / "film_1_Klingon.srt"},
+       {"error 10021010: Refusing to write over the input: the export may write " + folder_ / "film_1_Klingon.srt" +
+        " beside the output"}},
+  };
+  for (auto each : cases) {
+    SCOPED_TRACE(testing::PrintToString(each.command));
+    if (each.command.front() != "env") each.command.insert(each.command.begin(), BinDir() / "kavrin-export");
+    const CommandResult result = RunCommand(each.command);
+    EXPECT_EQ(result.exitCode, 1);
+    for (const std::string& line : each.lines) EXPECT_THAT(result.err, HasSubstr(line + "\n"));
   }
 }
 
@@ -477,7 +581,8 @@ TEST_F(CommandTest, WhereTheFileGoesToTheStandardOutputNothingElseGoesThere) {
   EXPECT_EQ(ReadMedia(folder_ / "out.mp4").Video().pictures.size(), 50U);
 }
 
-class Signalled : public CommandTest, public testing::WithParamInterface<int> {
+// kavrin-export as a process beside the test.
+class Running : public CommandTest {
  protected:
   // One that is still running is killed.
   void TearDown() override {
@@ -486,8 +591,9 @@ class Signalled : public CommandTest, public testing::WithParamInterface<int> {
     waitpid(child_, nullptr, 0);
   }
 
-  // Runs kavrin-export beside the test, with TMPDIR in the test's folder and the signals at their defaults.
-  void Start(const std::vector<std::string>& arguments) {
+  // Runs kavrin-export beside the test, with TMPDIR in the test's folder and the signals at their defaults. Its
+  // standard output goes to `out`, or nowhere.
+  void Start(const std::vector<std::string>& arguments, int out = -1) {
     std::vector<std::string> words = {BinDir() / "kavrin-export"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -500,13 +606,17 @@ class Signalled : public CommandTest, public testing::WithParamInterface<int> {
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (out < 0) {
+      posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&files, out, STDOUT_FILENO);
+    }
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errFile_.c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int each : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, each);
+    for (const int each : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, each);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     const int error = posix_spawn(&child_, argv[0], &files, &attributes, argv.data(), environment.data());
@@ -527,10 +637,24 @@ class Signalled : public CommandTest, public testing::WithParamInterface<int> {
     return status;
   }
 
+  // What is left in TMPDIR.
+  std::vector<std::string> Left() const {
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary_)) left.push_back(entry.path().filename());
+    return left;
+  }
+
+  std::string Err() const {
+    const Bytes err = ReadFile(errFile_);
+    return {err.begin(), err.end()};
+  }
+
   pid_t child_ = 0;
   const fs::path temporary_ = folder_ / "tmp";
   const std::string errFile_ = folder_ / "err";
 };
+
+class Signalled : public Running, public testing::WithParamInterface<int> {};
 
 // The first of two passes leaves the encoder's statistics in TMPDIR, which only the exporter's Close removes.
 TEST_P(Signalled, InTheFirstPassTheExportEndsAtOnceAndLeavesNothingBehind) {
@@ -545,15 +669,84 @@ TEST_P(Signalled, InTheFirstPassTheExportEndsAtOnceAndLeavesNothingBehind) {
   const std::optional<int> status = WaitUpTo(std::chrono::seconds(2));
   ASSERT_TRUE(status) << "the host is still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
-  std::vector<std::string> left;
-  for (const fs::directory_entry& entry : fs::directory_iterator(temporary_)) left.push_back(entry.path().filename());
-  EXPECT_THAT(left, testing::IsEmpty());
-  const Bytes err = ReadFile(errFile_);
-  EXPECT_THAT(std::string(err.begin(), err.end()), HasSubstr("Stopped by SIG" + std::string(sigabbrev_np(GetParam()))));
+  EXPECT_THAT(Left(), testing::IsEmpty());
+  EXPECT_THAT(Err(), HasSubstr("Stopped by SIG" + std::string(sigabbrev_np(GetParam()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Signalled, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& each) { return std::string(sigabbrev_np(each.param)); });
+
+// The second pass opens the input again, and a FIFO keeps it waiting there until something writes to it.
+TEST_F(Running, ASignalWhileTheInputIsAwaitedEndsTheExportAtOnce) {
+  fs::create_directory(temporary_);
+  const Bytes film = ReadFile(MakeFilm("in.mkv", ""));
+  const std::string fifo = folder_ / "in.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Start({Example("mp4"), folder_ / "out.mp4", "--input", fifo, "--passes", "2", "--threads", "1"});
+
+  // Written only once the command reads, so that a command that failed keeps nothing waiting.
+  int writer = -1;
+  for (int waited = 0; writer < 0 && waited < 30000; waited += 5) {
+    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(writer, 0) << "the command opens its input";
+  fcntl(writer, F_SETFL, 0);
+  ASSERT_EQ(write(writer, film.data(), film.size()), static_cast<ssize_t>(film.size()));
+  close(writer);
+
+  const auto waitsForAWriter = [&] {
+    std::ifstream wchan("/proc/" + std::to_string(child_) + "/wchan");
+    std::string where;
+    return std::getline(wchan, where) && where == "wait_for_partner";
+  };
+  for (int waited = 0; !waitsForAWriter() && waited < 30000; waited += 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(waitsForAWriter()) << "the second pass opens the input again";
+  kill(child_, SIGINT);
+
+  const std::optional<int> status = WaitUpTo(std::chrono::seconds(2));
+  ASSERT_TRUE(status) << "the host is still waiting";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  EXPECT_THAT(Left(), testing::IsEmpty());
+  EXPECT_THAT(Err(), HasSubstr("Stopped by SIGINT"));
+}
+
+// The statistics of the first pass are in TMPDIR when the reader goes away in the second.
+TEST_F(Running, AReaderThatGoesAwayEndsTheExportWithOneLine) {
+  fs::create_directory(temporary_);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  Start({Example("mp4"), "/dev/stdout", "--passes", "2"}, pipeEnds[1]);
+  close(pipeEnds[1]);
+  char head[1000];
+  for (size_t taken = 0; taken < sizeof head;) {
+    const ssize_t read = ::read(pipeEnds[0], head + taken, sizeof head - taken);
+    ASSERT_GT(read, 0) << "the file is written";
+    taken += static_cast<size_t>(read);
+  }
+  close(pipeEnds[0]);
+
+  const std::optional<int> status = WaitUpTo(std::chrono::seconds(60));
+  ASSERT_TRUE(status) << "the host is still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  EXPECT_THAT(Left(), testing::IsEmpty());
+  const std::string err = Err();
+  EXPECT_THAT(err, testing::StartsWith("kavrin-export: error 10021013: "));
+  EXPECT_THAT(err, HasSubstr("reader"));
+  EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+}
+
+// x264 names in the file the number of threads that it was given.
+TEST_F(CommandTest, TakesByDefaultOneThreadForEachCoreThatItMayUse) {
+  const std::string input = MakeFilm("in.mp4", "");
+  const CommandResult result = RunCommand(
+      {"taskset", "-c", "0-2", BinDir() / "kavrin-export", Example("mp4"), folder_ / "out.mp4", "--input", input});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Bytes file = ReadFile(folder_ / "out.mp4");
+  EXPECT_THAT(std::string(file.begin(), file.end()), HasSubstr(" threads=3 "));
+}
 
 TEST_F(CommandTest, TheMinimalHostExportsItsFade) {
   // FFmpeg is unloaded along with the module here, and the libraries behind it leak their start-up tables when it is.
