@@ -1,6 +1,5 @@
 #include "host/command/program_files.h"
 
-#include <sys/stat.h>
 #include <fstream>
 #include <set>
 #include <string>
@@ -8,27 +7,21 @@
 namespace Host {
 namespace {
 
-struct Identity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> IdentityOf(const std::filesystem::path& file) {
-  struct stat status = {};
-  if (stat(file.c_str(), &status) != 0) return std::nullopt;
-  return Identity{status.st_dev, status.st_ino};
+// By any name, as the checks of the input and the profile compare them.
+bool IsSameFile(const std::filesystem::path& one, const std::filesystem::path& other) {
+  std::error_code absent;
+  return std::filesystem::equivalent(one, other, absent);
 }
 
 // The last field of each line of /proc/self/maps names what is mapped there. Its device and inode would not do: on
 // some file systems they are not what stat gives.
-std::optional<std::filesystem::path> MappedFileThatIs(const Identity& wanted) {
+std::optional<std::filesystem::path> MappedFileThatIs(const std::filesystem::path& file) {
   std::ifstream maps("/proc/self/maps");
   std::set<std::string> seen;
   for (std::string line; std::getline(maps, line);) {
     const size_t path = line.find('/');
     if (path == std::string::npos || !seen.insert(line.substr(path)).second) continue;
-    if (IdentityOf(line.substr(path)) == wanted) return line.substr(path);
+    if (IsSameFile(line.substr(path), file)) return line.substr(path);
   }
   return std::nullopt;
 }
@@ -38,11 +31,12 @@ bool MayBeLoadedOrRead(const std::filesystem::path& entry, bool inCompressorFold
   return inCompressorFolder || name == "subpicture.bits" || (name.starts_with("lib") && name.ends_with(".so"));
 }
 
-std::optional<std::filesystem::path> ShippedFileThatIs(const Identity& wanted, const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> ShippedFileThatIs(const std::filesystem::path& file,
+                                                       const std::filesystem::path& folder) {
   for (const bool compressors : {false, true}) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(compressors ? folder / "vfw" : folder, error)) {
-      if (MayBeLoadedOrRead(entry.path(), compressors) && IdentityOf(entry.path()) == wanted) return entry.path();
+      if (MayBeLoadedOrRead(entry.path(), compressors) && IsSameFile(entry.path(), file)) return entry.path();
     }
   }
   return std::nullopt;
@@ -52,10 +46,10 @@ std::optional<std::filesystem::path> ShippedFileThatIs(const Identity& wanted, c
 
 std::optional<std::filesystem::path> ProgramFileThatIs(const std::filesystem::path& file,
                                                        const std::filesystem::path& programFolder) {
-  const std::optional<Identity> identity = IdentityOf(file);
-  if (!identity) return std::nullopt;
-  if (auto mapped = MappedFileThatIs(*identity)) return mapped;
-  return ShippedFileThatIs(*identity, programFolder);
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return std::nullopt;
+  if (auto mapped = MappedFileThatIs(file)) return mapped;
+  return ShippedFileThatIs(file, programFolder);
 }
 
 }  // namespace Host
