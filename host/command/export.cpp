@@ -8,6 +8,7 @@
 #include "host/command/codec_log.h"
 #include "host/command/failure.h"
 #include "host/command/feed.h"
+#include "host/command/file_identity.h"
 #include "host/command/origin.h"
 #include "host/command/program_files.h"
 #include "host/command/report.h"
@@ -84,31 +85,58 @@ void RefuseToWriteOver(const std::filesystem::path& file, const std::string& rol
   }
 }
 
-// Checked once the module has loaded, since it is among them.
-void RefuseToWriteOverTheProgram(const Options& options) {
-  if (const auto own = ProgramFileThatIs(options.output, ProgramFolder())) {
-    throw BadUsage("OUTPUT: refusing to write over " + own->string() + ", a file of the program");
-  }
-}
+// What the export must not write over, whatever its name: the input and the profile as they were read, and the files of
+// the program, which the module is among once it has loaded.
+struct Protected {
+  std::optional<FileIdentity> input;
+  std::optional<FileIdentity> profile;
+  std::filesystem::path programFolder = ProgramFolder();
 
-std::string ReadProfile(const std::filesystem::path& file) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), std::fclose);
+  std::string RefusalOf(const FileIdentity& file) const {
+    if (file == input) return "OUTPUT: refusing to write over the input";
+    if (file == profile) return "OUTPUT: refusing to write over the profile";
+    if (const auto own = ProgramFileThatIs(file, programFolder)) {
+      return "OUTPUT: refusing to write over " + own->string() + ", a file of the program";
+    }
+    return "";
+  }
+
+  // As the output is now, before anything is opened for it.
+  void Check(const Options& options) const {
+    const std::optional<FileIdentity> output =
+        options.outputDescriptor ? FileIdentity::Of(*options.outputDescriptor) : FileIdentity::Named(options.output);
+    if (const std::string refusal = output ? RefusalOf(*output) : ""; !refusal.empty()) throw BadUsage(refusal);
+  }
+};
+
+struct ProfileFile {
   std::string text;
+  std::optional<FileIdentity> identity;
+};
+
+ProfileFile ReadProfile(const std::filesystem::path& file) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), std::fclose);
+  ProfileFile read;
   char block[4096];
   // A folder opens, and fails to read.
   while (stream && !std::ferror(stream.get()) && !std::feof(stream.get())) {
-    text.append(block, std::fread(block, 1, sizeof block, stream.get()));
+    read.text.append(block, std::fread(block, 1, sizeof block, stream.get()));
   }
-  if (stream && !std::ferror(stream.get())) return text;
+  if (stream && !std::ferror(stream.get())) {
+    read.identity = FileIdentity::Of(fileno(stream.get()));
+    return read;
+  }
   const int error = errno;
   throw Failure(error == ENOENT ? errNotFound : errIO,
                 "Can't read the profile " + file.string() + ": " + std::strerror(error));
 }
 
 // The module's message says what kind of name it did not know; the host adds which one it was.
-Output OpenOutput(const Module& module, Profile& profile, std::span<const Track> tracks, const Options& options) {
+Output OpenOutput(const Module& module, Profile& profile, std::span<const Track> tracks, const Options& options,
+                  const Protected& protection) {
   try {
-    return Output(module, profile, options.output, options.passes, options.threads);
+    const WriteGuard guard = [protection](const FileIdentity& file) { return protection.RefusalOf(file); };
+    return Output(module, profile, {options.output, options.outputDescriptor, guard}, options.passes, options.threads);
   } catch (Failure& failure) {
     const std::string_view message = failure.what();
     std::string name;
@@ -125,16 +153,23 @@ Output OpenOutput(const Module& module, Profile& profile, std::span<const Track>
 
 void Export(const Options& options) {
   ReadCodecLog();
-  Profile profile(ReadProfile(options.profile));
+  const ProfileFile profileFile = ReadProfile(options.profile);
+  Profile profile(profileFile.text);
   profile.CheckSettings();
+  if (IsSrt(profile) && NamesADescriptor(options.output)) {
+    throw BadUsage("OUTPUT: an SRT export names its files after its output, so it can't go to " +
+                   options.output.string());
+  }
   const Module module(ProgramFolder() / "libkavrin.so");
-  RefuseToWriteOverTheProgram(options);
+  Protected protection{.profile = profileFile.identity};
+  protection.Check(options);
   std::unique_ptr<Source> source = OpenSource(options);
+  protection.input = source->Identity();
   std::vector<Track> tracks = MatchTracks(profile, *source);
   RefuseToWriteOver(options.input, "input", profile, tracks, options);
   RefuseToWriteOver(options.profile, "profile", profile, tracks, options);
 
-  Output output = OpenOutput(module, profile, tracks, options);
+  Output output = OpenOutput(module, profile, tracks, options, protection);
   for (int pass = 1; pass <= options.passes; ++pass) {
     // Each pass must see the same frames, which opening afresh promises and seeking does not.
     if (pass > 1) {

@@ -16,4 +16,9 @@ struct Failure : std::runtime_error {
   std::string note;
 };
 
+// The command's words ask for what it must not do, found once the module has loaded and before anything is written.
+struct BadUsage : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
 }  // namespace Host

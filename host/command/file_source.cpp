@@ -17,6 +17,7 @@ class FileSource final : public Source {
     // With the prefix, a colon in the name does not make it a URL. On failure it frees the context.
     int result = avformat_open_input(&format, ("file:" + file.string()).c_str(), nullptr, nullptr);
     format_.reset(format);
+    identity_ = FileIdentity::Named(file);
     if (result >= 0) result = avformat_find_stream_info(format, nullptr);
     if (result < 0) {
       // Closing may log too, after this source is gone.
@@ -28,6 +29,8 @@ class FileSource final : public Source {
   }
 
   ~FileSource() override { format_->opaque = nullptr; }
+
+  std::optional<FileIdentity> Identity() const override { return identity_; }
 
   bool Read(AVPacket& packet) override {
     const int result = av_read_frame(format_.get(), &packet);
@@ -67,6 +70,8 @@ class FileSource final : public Source {
       }
     }
   }
+
+  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "host/command/export.h"
 #include "host/command/failure.h"
+#include "host/command/output_file.h"
 #include "host/command/stop_signals.h"
 #include "host/profile.h"
 
@@ -65,16 +66,25 @@ int main(int argc, char** argv) {
 
   CLI::App command("Writes OUTPUT as the XML file PROFILE describes it.", "kavrin-export");
   command.add_option("PROFILE", options.profile, "The container, and its streams")->required()->type_name("FILE");
-  command.add_option("OUTPUT", options.output, "The file to write")->required()->type_name("FILE");
+  const auto named = [](const std::string& name) { return name.empty() ? "the name is empty" : ""; };
+  command.add_option("OUTPUT", options.output, "The file to write")->required()->type_name("FILE")->check(named);
   command.add_option("--input", options.input, "The file to read, in place of five generated seconds")
       ->type_name("FILE")
-      ->check([](const std::string& name) { return name.empty() ? "the name is empty" : ""; });
+      ->check(named);
   command.add_option("--passes", options.passes, "A second pass meets the bit rate more closely")
       ->check(CLI::Range(1, 2));
   command.add_option("--threads", options.threads, "For each video codec, up to 8; by default one for each core")
       ->check(CLI::Range(1, kMaxThreads).description(""));
+  command.failure_message([](const CLI::App* app, const CLI::Error& error) {
+    std::istringstream lines(CLI::FailureMessage::simple(app, error));
+    std::string prefixed;
+    for (std::string line; std::getline(lines, line);) prefixed += "kavrin-export: " + line + '\n';
+    return prefixed;
+  });
   try {
     command.parse(argc, argv);
+    // Before the command opens anything of its own, a descriptor that is open is one that it was started with.
+    options.outputDescriptor = Host::InheritedDescriptor(options.output);
     RefuseToOverwrite(options.input, "input", options);
     RefuseToOverwrite(options.profile, "profile", options);
   } catch (const CLI::ParseError& error) {

@@ -3,20 +3,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "host/command/failure.h"
+#include "host/command/stop_signals.h"
 
 namespace Host {
 namespace {
 
 using Quenta::MediaType;
 
-// The module keeps the statistics of a first pass in the system's folder for temporary files, and says only that it
-// could not.
+// The module keeps the statistics of a first pass in the system's folder for temporary files.
 std::string TroubleWithTheTemporaryFolder() {
   const char* variable = std::getenv("TMPDIR");
   const bool chosen = variable != nullptr && *variable != '\0';
@@ -49,18 +53,46 @@ bool Fits(const Quenta::StreamInfo& stream, const CodecComplaint& complaint) {
            static_cast<int>(stream.channels) == complaint.channels;
   }
   if (stream.kind == MediaType::Video) {
-    return static_cast<int>(stream.timeBase[0]) == complaint.timeBase.num &&
-           static_cast<int>(stream.timeBase[1]) == complaint.timeBase.den;
+    const AVRational interval = {static_cast<int>(stream.timeBase[0]), static_cast<int>(stream.timeBase[1])};
+    return av_cmp_q(interval, complaint.timeBase) == 0;
   }
   return true;
 }
+
+// The number after "name: " on a line of the exporter's list of settings, if it has that line.
+std::optional<int64_t> Setting(std::string_view settings, const std::string& name) {
+  const size_t line = settings.find("\n" + name + ": ");
+  if (line == std::string_view::npos) return std::nullopt;
+  return std::strtoll(settings.data() + line + name.size() + 3, nullptr, 10);
+}
+
+// The codec library refuses a picture of no size before FFmpeg's encoder could say so, and lists the settings that it
+// was given. FFmpeg's own check of the size says why.
+std::optional<CodecComplaint> ComplainOfPictureSize(std::string_view settings) {
+  // Video has the codec ids below the first of audio.
+  constexpr int64_t kFirstAudioCodec = 0x10000;
+  const std::optional<int64_t> codec = Setting(settings, "Codec ID");
+  const std::optional<int64_t> width = Setting(settings, "width");
+  const std::optional<int64_t> height = Setting(settings, "height");
+  if (!codec || *codec <= 0 || *codec >= kFirstAudioCodec || !width || !height) return std::nullopt;
+  const bool fits = *width > 0 && *height > 0 && *width <= INT_MAX && *height <= INT_MAX &&
+                    av_image_check_size(static_cast<unsigned>(*width), static_cast<unsigned>(*height), 0, nullptr) >= 0;
+  if (fits) return std::nullopt;
+
+  AVRational interval = {0, 1};
+  if (const size_t line = settings.find("\ntime_base: "); line != std::string_view::npos) {
+    std::sscanf(settings.data() + line, "\ntime_base: %d/%d", &interval.num, &interval.den);
+  }
+  return CodecComplaint{"Picture size " + std::to_string(*width) + "x" + std::to_string(*height) + " is invalid",
+                        AVMEDIA_TYPE_VIDEO, 0, 0, interval};
+}
+
+}  // namespace
 
 bool IsSrt(Quenta::IProfile& profile) {
   const std::string_view format = profile.GetFormatParam()->GetFormatName();
   return format == "srt" || format == "srt_varne";
 }
-
-}  // namespace
 
 std::optional<std::filesystem::path> SideFileThatIs(Quenta::IProfile& profile, const std::filesystem::path& output,
                                                     size_t streams, const std::filesystem::path& file) {
@@ -83,12 +115,11 @@ std::optional<std::filesystem::path> SideFileThatIs(Quenta::IProfile& profile, c
   return std::nullopt;
 }
 
-Output::Output(const Module& module, Quenta::IProfile& profile, const std::filesystem::path& file, int passes,
-               int threads)
+Output::Output(const Module& module, Quenta::IProfile& profile, Destination destination, int passes, int threads)
     : passes_(passes), exporter_(module.CreateExporter()) {
   Check(exporter_ != nullptr);
   Check(exporter_->SetProfile(&profile));
-  OpenFile(profile, file);
+  OpenFile(profile, std::move(destination));
   info_ = exporter_->GetOutputInfo();
   Check(info_ != nullptr);
   // Of the three muxers this is the one that takes any mix of streams, and gives statistics of copied ones.
@@ -99,23 +130,35 @@ Output::Output(const Module& module, Quenta::IProfile& profile, const std::files
 }
 
 void Output::Check(bool succeeded) const {
-  if (succeeded) return;
-  // The module's word on it would be about a packet that it could not save.
-  if (file_ && file_->HasLostItsReader()) throw Failure(errIO, file_->Trouble());
+  if (!succeeded) Fail("");
+}
+
+void Output::Fail(const std::string& otherwise) const {
+  // Whatever fails once a stop has come is what the stop did.
+  StopIfAsked();
+  if (file_) {
+    if (const std::string refusal = file_->Refusal(); !refusal.empty()) throw BadUsage(refusal);
+    // The module's word on it would be about a packet that it could not save.
+    if (file_->HasLostItsReader()) throw Failure(errIO, file_->Trouble());
+  }
   Failure failure(GetVarneException()->GetCode(), GetVarneException()->GetMessage());
-  failure.note = Cause();
+  failure.note = Cause(failure.what(), otherwise);
   throw failure;
 }
 
-std::string Output::Cause() const {
+std::string Output::Cause(std::string_view message, const std::string& otherwise) const {
   std::vector<std::string> lines;
-  if (file_) lines.push_back(file_->Trouble());
-  for (const CodecComplaint& complaint : TakeCodecComplaints()) lines.push_back(Attribute(complaint));
-  if (passes_ > 1) lines.push_back(TroubleWithTheTemporaryFolder());
-  std::string cause;
-  for (const std::string& line : lines) {
-    if (!line.empty()) cause += (cause.empty() ? "" : "\n") + line;
+  const auto add = [&](const std::string& line) {
+    if (!line.empty() && std::ranges::find(lines, line) == lines.end()) lines.push_back(line);
+  };
+  if (file_) add(file_->Trouble());
+  for (const CodecComplaint& complaint : TakeCodecComplaints()) add(Attribute(complaint));
+  if (lines.empty()) {
+    if (const std::optional<CodecComplaint> size = ComplainOfPictureSize(message)) add(Attribute(*size));
   }
+  if (lines.empty()) add(otherwise);
+  std::string cause;
+  for (const std::string& line : lines) cause += (cause.empty() ? "" : "\n") + line;
   return cause;
 }
 
@@ -130,13 +173,15 @@ std::string Output::Attribute(const CodecComplaint& complaint) const {
   return "stream " + streams + " (" + kind + "): " + complaint.text;
 }
 
-void Output::OpenFile(Quenta::IProfile& profile, const std::filesystem::path& file) {
-  // The SRT writer names its files after the one that the exporter opens itself.
+void Output::OpenFile(Quenta::IProfile& profile, Destination destination) {
+  // The SRT writer names its files after the one that the exporter opens itself, by its name.
   if (IsSrt(profile)) {
-    Check(exporter_->Open(file.c_str()));
+    const std::optional<FileIdentity> named = FileIdentity::Named(destination.file);
+    if (const std::string refusal = named ? destination.guard(*named) : ""; !refusal.empty()) throw BadUsage(refusal);
+    Check(exporter_->Open(destination.file.c_str()));
     return;
   }
-  file_ = std::make_unique<OutputFile>(file);
+  file_ = std::make_unique<OutputFile>(std::move(destination));
   Check(exporter_->OpenStream(file_.get()));
 }
 
@@ -156,7 +201,9 @@ void Output::SetAudioCopyParams(uint32_t stream, int32_t frameSize, int32_t bloc
 void Output::BeginPass() {
   // What was said before is no cause of what fails now.
   TakeCodecComplaints();
-  Check(muxer_->BeginWriting());
+  // Each pass of two opens a file of statistics for an H.264 encoder as it begins, and the module says only that it
+  // could not.
+  if (!muxer_->BeginWriting()) Fail(passes_ > 1 ? TroubleWithTheTemporaryFolder() : "");
 }
 
 void Output::Write(uint32_t stream, Picture& picture) {

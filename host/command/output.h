@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "host/command/codec_log.h"
 #include "host/command/output_file.h"
@@ -11,6 +12,9 @@
 #include "host/module.h"
 
 namespace Host {
+
+// Whether the export writes SRT: a file for each stream beside the one that it names, which the exporter opens itself.
+bool IsSrt(Quenta::IProfile& profile);
 
 // The file beside `output` that an export of `streams` streams would write, and that is `file` by whatever name, if
 // there is one. Only SRT writes such files: one for each stream, named after the output and the stream's language.
@@ -27,7 +31,7 @@ class Output {
     int32_t elapsedMs = 0;
   };
 
-  Output(const Module& module, Quenta::IProfile& profile, const std::filesystem::path& file, int passes, int threads);
+  Output(const Module& module, Quenta::IProfile& profile, Destination destination, int passes, int threads);
 
   const Quenta::StreamInfo& Stream(uint32_t stream) const { return info_->streams[stream]; }
   // Seconds per picture. A preset may have changed what the profile asked for.
@@ -49,10 +53,12 @@ class Output {
   void Close();
 
  private:
-  void OpenFile(Quenta::IProfile& profile, const std::filesystem::path& file);
+  void OpenFile(Quenta::IProfile& profile, Destination destination);
   // Throws the module's failure, if it is one.
   void Check(bool succeeded) const;
-  std::string Cause() const;
+  // Throws the module's failure with what the host knows of its cause, or with `otherwise` where it knows nothing.
+  [[noreturn]] void Fail(const std::string& otherwise) const;
+  std::string Cause(std::string_view message, const std::string& otherwise) const;
   // Names the stream whose encoder said it, as far as the exporter's description of each tells them apart.
   std::string Attribute(const CodecComplaint& complaint) const;
 

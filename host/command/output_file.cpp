@@ -1,13 +1,19 @@
 #include "host/command/output_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "host/command/failure.h"
+#include "host/command/stop_signals.h"
 
 namespace Host {
 namespace {
@@ -24,10 +30,37 @@ void CheckCanOpen(const std::filesystem::path& file) {
   throw Failure(error == ENOENT ? errNotFound : errIO, "Can't create " + file.string() + ": " + std::strerror(error));
 }
 
+std::optional<int> DescriptorNumber(const std::filesystem::path& file) {
+  const std::string name = file.lexically_normal().string();
+  if (name == "/dev/stdout") return STDOUT_FILENO;
+  if (name == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(folder)) continue;
+    const std::string_view digits = std::string_view(name).substr(folder.size());
+    int number = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error == std::errc() && end == digits.data() + digits.size() && number >= 0) return number;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const std::filesystem::path& file) : path_(file), tasks_(kTasksAhead) {
-  CheckCanOpen(file);
+bool NamesADescriptor(const std::filesystem::path& file) { return DescriptorNumber(file).has_value(); }
+
+std::optional<int> InheritedDescriptor(const std::filesystem::path& file) {
+  const std::optional<int> number = DescriptorNumber(file);
+  if (!number || fcntl(*number, F_GETFD) < 0) return std::nullopt;
+  return number;
+}
+
+OutputFile::OutputFile(Destination destination) : destination_(std::move(destination)), tasks_(kTasksAhead) {
+  const std::optional<FileIdentity> now =
+      destination_.inherited ? FileIdentity::Of(*destination_.inherited) : FileIdentity::Named(destination_.file);
+  if (now) {
+    if (const std::string refusal = destination_.guard(*now); !refusal.empty()) throw BadUsage(refusal);
+  }
+  if (!destination_.inherited) CheckCanOpen(destination_.file);
   thread_ = std::thread([this] { WriteAll(); });
 }
 
@@ -37,12 +70,17 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Finish() {
   Drain();
-  if (const std::string trouble = Trouble(); !trouble.empty()) throw Failure(errIO, trouble);
+  if (const std::string trouble = Trouble(); !trouble.empty()) {
+    StopIfAsked();
+    throw Failure(errIO, trouble);
+  }
 }
 
 std::string OutputFile::Trouble() {
   const std::lock_guard lock(mutex_);
-  if (readerLost_) return "The reader of " + path_.string() + " has gone away, so the output is not complete";
+  if (readerLost_) {
+    return "The reader of " + destination_.file.string() + " has gone away, so the output is not complete";
+  }
   return failure_;
 }
 
@@ -51,10 +89,15 @@ bool OutputFile::HasLostItsReader() {
   return readerLost_;
 }
 
+std::string OutputFile::Refusal() {
+  const std::lock_guard lock(mutex_);
+  return refusal_;
+}
+
 void OutputFile::Drain() {
   tasks_.Push({Task::Kind::End, 0, {}});
   thread_.join();
-  if (file_ != nullptr && std::fclose(std::exchange(file_, nullptr)) != 0) Fail("Can't write " + path_.string());
+  Close();
 }
 
 int64_t OutputFile::GetPosition() {
@@ -137,35 +180,123 @@ void OutputFile::WriteAll() {
 void OutputFile::Do(const Task& task) {
   if (!IsOpen()) return;
   if (task.kind == Task::Kind::Resize) {
-    if (ftruncate(fileno(file_), static_cast<off_t>(task.offset)) != 0) Fail("Can't write " + path_.string());
-    reached_ = -1;  // the file's position is not known any more
+    if (!PlaceAt(task.offset)) return;
+    if (ftruncate(descriptor_, static_cast<off_t>(start_ + task.offset)) != 0) {
+      Fail("Can't write " + destination_.file.string());
+    }
     return;
   }
-  const bool placed = task.offset == reached_ || std::fseek(file_, static_cast<long>(task.offset), SEEK_SET) == 0;
-  if (!placed || std::fwrite(task.bytes.data(), 1, task.bytes.size(), file_) != task.bytes.size()) {
-    return Fail("Can't write " + path_.string());
-  }
-  reached_ = task.offset + static_cast<int64_t>(task.bytes.size());
+  if (task.offset != reached_ && !PlaceAt(task.offset)) return;
+  if (WriteOut(task.bytes)) reached_ = task.offset + static_cast<int64_t>(task.bytes.size());
 }
 
 bool OutputFile::IsOpen() {
-  if (file_ != nullptr) return true;
-  file_ = std::fopen(path_.c_str(), "wb");
-  if (file_ == nullptr) {
-    Fail("Can't create " + path_.string());
+  if (descriptor_ >= 0) return true;
+  if (destination_.inherited) {
+    descriptor_ = *destination_.inherited;
+    return Claim();
+  }
+  {
+    // A FIFO keeps it here until something reads it. Nothing is cut yet: that waits for the checks.
+    const WakeOnStop wake;
+    opened_ = Descriptor(open(destination_.file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  }
+  if (!opened_) {
+    Fail("Can't create " + destination_.file.string());
     return false;
   }
-  // The exporter's writes are large already.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  descriptor_ = opened_.Get();
+  return Claim();
+}
+
+// What the guard refuses is left as it was, and so is a file that another export has locked.
+bool OutputFile::Claim() {
+  const std::string& name = destination_.file.string();
+  struct stat status = {};
+  if (fstat(descriptor_, &status) != 0) {
+    Fail("Can't write " + name);
+    return false;
+  }
+  if (std::string refusal = destination_.guard({status.st_dev, status.st_ino}); !refusal.empty()) {
+    {
+      const std::lock_guard lock(mutex_);
+      refusal_ = refusal;
+    }
+    Fail(refusal, "");
+    return false;
+  }
+  const bool regular = S_ISREG(status.st_mode);
+  if (regular && flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      Fail("Can't write " + name, "another program is writing it");
+    } else {
+      Fail("Can't lock " + name);
+    }
+    return false;
+  }
+  locked_ = regular;
+  if (regular && !destination_.inherited && ftruncate(descriptor_, 0) != 0) {
+    Fail("Can't write " + name);
+    return false;
+  }
+  // A pipe, a terminal or a socket has no position, and a file opened to append writes only at its end.
+  const off_t start = lseek(descriptor_, 0, SEEK_CUR);
+  const int flags = fcntl(descriptor_, F_GETFL);
+  canSeek_ = start >= 0 && flags >= 0 && (flags & O_APPEND) == 0;
+  start_ = canSeek_ ? start : 0;
+  reached_ = 0;
   return true;
+}
+
+bool OutputFile::PlaceAt(int64_t offset) {
+  if (!canSeek_) {
+    Fail("Can't write " + destination_.file.string(),
+         "the output cannot seek, and this format goes back to what it has written");
+    return false;
+  }
+  if (lseek(descriptor_, static_cast<off_t>(start_ + offset), SEEK_SET) < 0) {
+    Fail("Can't write " + destination_.file.string());
+    return false;
+  }
+  reached_ = offset;
+  return true;
+}
+
+bool OutputFile::WriteOut(std::span<const uint8_t> bytes) {
+  // A pipe whose reader has stopped reading keeps it here.
+  const WakeOnStop wake;
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes = bytes.subspan(static_cast<size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR && !IsStopAsked()) continue;
+    Fail("Can't write " + destination_.file.string());
+    return false;
+  }
+  return true;
+}
+
+void OutputFile::Close() {
+  if (descriptor_ < 0) return;
+  // The next writer to a descriptor of the shell's goes on after the film.
+  if (destination_.inherited && canSeek_) lseek(descriptor_, static_cast<off_t>(start_ + GetSize()), SEEK_SET);
+  if (destination_.inherited && locked_) flock(descriptor_, LOCK_UN);
+  descriptor_ = -1;
+  if (opened_ && close(opened_.Release()) != 0) Fail("Can't write " + destination_.file.string());
 }
 
 void OutputFile::Fail(const std::string& what) {
   const int error = errno;
+  Fail(what, error == EINTR && IsStopAsked() ? WhyStopped() : std::strerror(error), error == EPIPE);
+}
+
+void OutputFile::Fail(const std::string& what, const std::string& why, bool readerLost) {
   const std::lock_guard lock(mutex_);
   if (!failure_.empty()) return;
-  failure_ = what + ": " + std::strerror(error);
-  readerLost_ = error == EPIPE;
+  failure_ = why.empty() ? what : what + ": " + why;
+  readerLost_ = readerLost;
 }
 
 }  // namespace Host

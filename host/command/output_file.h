@@ -1,29 +1,52 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/command/channel.h"
+#include "host/command/file_identity.h"
 #include "kavrin/stream.h"
 
 namespace Host {
+
+// Whether `file` has the form of a name for a descriptor: /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N.
+bool NamesADescriptor(const std::filesystem::path& file);
+
+// The descriptor that `file` names, if it names one that is open. Asked first in main, before the command opens
+// anything, it tells one that the command was started with.
+std::optional<int> InheritedDescriptor(const std::filesystem::path& file);
+
+// Why the export must not write over the file, or nothing when it may.
+using WriteGuard = std::function<std::string(const FileIdentity&)>;
+
+// Where the export goes: a file by its name, or a descriptor that the command was started with, which is written from
+// where it stands and with its flags, never reopened or cut.
+struct Destination {
+  std::filesystem::path file;
+  std::optional<int> inherited;
+  WriteGuard guard;
+};
 
 // The file that an export goes to, written on a thread of its own: a write returns once its bytes are copied, and the
 // system's copy of them into the file runs while the export goes on. A write that fails is reported by every call after
 // it and by Finish, so no failure goes unseen.
 //
-// The file is made, or emptied, only by the first write or change of size: an export that fails before it leaves what
-// was there as it was, and makes no file.
+// The file is opened, made or emptied only by the first write or change of size: an export that fails before it leaves
+// what was there as it was, and makes no file. What was opened is then checked with the guard, and a file is locked, so
+// that two exports never write one file at once; only then is a named file emptied.
 //
 // The exporter calls it from one thread at a time, under its own lock.
 class OutputFile final : public VarneBased::IVarneStream {
  public:
-  // Throws what making the file would meet, such as a folder that does not exist, without making it.
-  explicit OutputFile(const std::filesystem::path& file);
+  // Throws what making the file would meet, such as a folder that does not exist, without making it, and throws
+  // BadUsage where the file is already one that the guard refuses.
+  explicit OutputFile(Destination destination);
   // An export that failed keeps what it wrote, as it would in a file of the exporter's own.
   ~OutputFile();
 
@@ -33,6 +56,8 @@ class OutputFile final : public VarneBased::IVarneStream {
   std::string Trouble();
   // Whether that failure is the reader of a pipe or socket that went away.
   bool HasLostItsReader();
+  // The guard's word on the file that was opened, if it refused it.
+  std::string Refusal();
 
   int64_t KAVRIN_CALL GetPosition() override;
   int64_t KAVRIN_CALL SetPosition(int64_t position) override;
@@ -62,17 +87,30 @@ class OutputFile final : public VarneBased::IVarneStream {
   void Do(const Task& task);
   // On the writing thread.
   bool IsOpen();
-  // Keeps the first failure, with errno's word on it.
+  bool Claim();
+  bool PlaceAt(int64_t offset);
+  bool WriteOut(std::span<const uint8_t> bytes);
+  void Close();
+  // Keeps the first failure, with errno's word on it, or the word of a stop that interrupted the call.
   void Fail(const std::string& what);
+  void Fail(const std::string& what, const std::string& why, bool readerLost = false);
 
-  const std::filesystem::path path_;
-  std::FILE* file_ = nullptr;  // until the first write
+  const Destination destination_;
   std::mutex mutex_;
   int64_t position_ = 0;
   int64_t size_ = 0;
   std::string failure_;  // the first
+  std::string refusal_;
   bool readerLost_ = false;
-  int64_t reached_ = 0;  // of the writing thread
+
+  // Of the writing thread.
+  Descriptor opened_;    // a file opened by its name
+  int descriptor_ = -1;  // the one written to, from the first write on
+  int64_t start_ = 0;    // where the file stood in it, which its positions count from
+  bool canSeek_ = false;
+  bool locked_ = false;
+  int64_t reached_ = 0;
+
   Channel<Task> tasks_;
   std::thread thread_;
 };

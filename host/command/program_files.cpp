@@ -7,15 +7,13 @@
 namespace Host {
 namespace {
 
-// By any name, as the checks of the input and the profile compare them.
-bool IsSameFile(const std::filesystem::path& one, const std::filesystem::path& other) {
-  std::error_code absent;
-  return std::filesystem::equivalent(one, other, absent);
+bool IsSameFile(const std::filesystem::path& one, const FileIdentity& other) {
+  return FileIdentity::Named(one) == other;
 }
 
 // The last field of each line of /proc/self/maps names what is mapped there. Its device and inode would not do: on
 // some file systems they are not what stat gives.
-std::optional<std::filesystem::path> MappedFileThatIs(const std::filesystem::path& file) {
+std::optional<std::filesystem::path> MappedFileThatIs(const FileIdentity& file) {
   std::ifstream maps("/proc/self/maps");
   std::set<std::string> seen;
   for (std::string line; std::getline(maps, line);) {
@@ -31,8 +29,7 @@ bool MayBeLoadedOrRead(const std::filesystem::path& entry, bool inCompressorFold
   return inCompressorFolder || name == "subpicture.bits" || (name.starts_with("lib") && name.ends_with(".so"));
 }
 
-std::optional<std::filesystem::path> ShippedFileThatIs(const std::filesystem::path& file,
-                                                       const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> ShippedFileThatIs(const FileIdentity& file, const std::filesystem::path& folder) {
   for (const bool compressors : {false, true}) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(compressors ? folder / "vfw" : folder, error)) {
@@ -44,10 +41,8 @@ std::optional<std::filesystem::path> ShippedFileThatIs(const std::filesystem::pa
 
 }  // namespace
 
-std::optional<std::filesystem::path> ProgramFileThatIs(const std::filesystem::path& file,
+std::optional<std::filesystem::path> ProgramFileThatIs(const FileIdentity& file,
                                                        const std::filesystem::path& programFolder) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return std::nullopt;
   if (auto mapped = MappedFileThatIs(file)) return mapped;
   return ShippedFileThatIs(file, programFolder);
 }

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "host/command/av.h"
+#include "host/command/file_identity.h"
 
 namespace Host {
 
@@ -27,6 +29,8 @@ class Source {
   int64_t Duration() const;
   // Whether the container allows its clock to jump, as broadcasts and discs do.
   bool ClockMayJump() const;
+  // The file that it reads, if it reads one.
+  virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
 
   // Damage does not stop the export, which saves what can be saved, but it does fail it. The first report is kept.
   // Any thread may report.

@@ -2,10 +2,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/command/failure.h"
 
@@ -15,6 +19,12 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> asked{0};
+
+// The threads that wait under a WakeOnStop.
+std::mutex wakingMutex;
+std::vector<pthread_t> waiting;
+
+constexpr auto kWakeInterval = std::chrono::milliseconds(10);
 
 // Signals that mean nothing to anybody else. Both are sent to one thread of this process.
 int WakeSignal() { return SIGRTMIN; }
@@ -74,17 +84,36 @@ void StopSignals::Watch() {
   sigset_t quit;
   sigemptyset(&quit);
   sigaddset(&quit, QuitSignal());
-  while (sigwait(&quit, &signal) == 0 && !quitting_) {
+  const timespec interval = {0, std::chrono::nanoseconds(kWakeInterval).count()};
+  while (!quitting_) {
+    {
+      const std::lock_guard lock(wakingMutex);
+      for (const pthread_t thread : waiting) pthread_kill(thread, WakeSignal());
+    }
+    sigtimedwait(&quit, nullptr, &interval);
   }
+}
+
+WakeOnStop::WakeOnStop() : thread_(pthread_self()) {
+  const std::lock_guard lock(wakingMutex);
+  waiting.push_back(thread_);
+}
+
+WakeOnStop::~WakeOnStop() {
+  const std::lock_guard lock(wakingMutex);
+  waiting.erase(std::ranges::find_if(waiting, [&](pthread_t each) { return pthread_equal(each, thread_) != 0; }));
 }
 
 bool IsStopAsked() { return asked.load() != 0; }
 
+std::string WhyStopped() {
+  const int signal = asked;
+  if (signal == 0) return "";
+  return std::string("Stopped by SIG") + sigabbrev_np(signal) + ", so the output is not complete";
+}
+
 void StopIfAsked() {
-  if (const int signal = asked; signal != 0) {
-    throw Failure(errUnexpected,
-                  std::string("Stopped by SIG") + sigabbrev_np(signal) + ", so the output is not complete");
-  }
+  if (const std::string why = WhyStopped(); !why.empty()) throw Failure(errUnexpected, why);
 }
 
 }  // namespace Host

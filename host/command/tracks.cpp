@@ -81,11 +81,12 @@ class Matcher {
     codecs_[AVMEDIA_TYPE_VIDEO] = profile.Root().child(kSingleStream.video).attribute(kSingleStream.videoCodec).value();
     codecs_[AVMEDIA_TYPE_AUDIO] = profile.Root().child(kSingleStream.audio).attribute(kSingleStream.audioCodec).value();
     if (profile.IsMultiStream()) {
-      for (pugi::xml_node element : profile.Root().child("Ext").child("StreamParams")) {
-        Match(element, element.attribute("Remux").as_int() != 0);
-      }
+      for (pugi::xml_node element : profile.Root().child("Ext").child("StreamParams")) elements_.push_back(element);
     } else {
-      for (const char* name : {words_.video, words_.audio}) Match(profile.Root().child(name), copyAll_);
+      for (const char* name : {words_.video, words_.audio}) elements_.push_back(profile.Root().child(name));
+    }
+    for (pugi::xml_node element : elements_) {
+      Match(element, profile.IsMultiStream() ? element.attribute("Remux").as_int() != 0 : copyAll_);
     }
   }
 
@@ -159,17 +160,29 @@ class Matcher {
   AVStream& NextInput(AVMediaType kind) {
     const int ordinal = taken_[kind]++;
     AVStream* stream = source_.Find(kind, ordinal);
-    if (stream == nullptr) {
-      throw Failure(errBadParam, "The profile needs " + std::string(av_get_media_type_string(kind)) + " stream " +
-                                     std::to_string(ordinal + 1) + ", which the input does not have");
-    }
+    if (stream == nullptr) throw TooFew(kind, ordinal);
     return *stream;
+  }
+
+  // The input has as many of the kind as were found before.
+  Failure TooFew(AVMediaType kind, int found) const {
+    const std::string name = kind == AVMEDIA_TYPE_VIDEO   ? words_.video
+                             : kind == AVMEDIA_TYPE_AUDIO ? words_.audio
+                                                          : words_.subtitle;
+    const auto needed =
+        std::ranges::count_if(elements_, [&](pugi::xml_node element) { return element.name() == name; });
+    const std::string kindName = av_get_media_type_string(kind);
+    const std::string streams = needed == 1 ? (kind == AVMEDIA_TYPE_AUDIO ? "an " : "a ") + kindName + " stream"
+                                            : std::to_string(needed) + " " + kindName + " streams";
+    return Failure(errBadParam, "The profile needs " + streams + ", and the input has " +
+                                    (found == 0 ? "none" : std::to_string(found)));
   }
 
   Source& source_;
   const Vocabulary& words_;
   bool appleTv_;
   bool copyAll_;
+  std::vector<pugi::xml_node> elements_;  // of the streams, in order
   std::map<AVMediaType, int> taken_;
   std::map<AVMediaType, std::string> codecs_;
 };

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -288,7 +289,7 @@ TEST_F(CommandTest, FailureExitsWith1AndTellsCodeAndMessage) {
       {R"(<Profile format="mp4"><Video codec="mpeg4"/><Ext remux="1"/></Profile>)", output, film, "copy h264 as mpeg4"},
       {"<Profile", output, film, "not XML"},
       {kSmallAvi, output, folder_ / "absent.mp4", "10021005: Can't read"},
-      {kSmallAvi, output, silent, "needs audio stream 1"},
+      {kSmallAvi, output, silent, "needs an audio stream, and the input has none"},
   };
   for (const auto& each : cases) {
     const CommandResult result = Export({WriteProfile(each.profile), each.output, "--input", each.input});
@@ -335,7 +336,9 @@ TEST_F(CommandTest, EveryFailureSaysWhy) {
   };
   const struct {
     std::vector<std::string> command;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;  // each said once
+    std::string untrue = "";         // said of another failure, and not of this one
+    int exitCode = 1;
   } cases[] = {
       {{mp4, "/dev/full", "--input", film},
        {"error 10021013: Error when saving the packet to output stream",
@@ -362,13 +365,41 @@ TEST_F(CommandTest, EveryFailureSaysWhy) {
       {{Example("srt"), folder_ / "film.srt", "--input", folder_ / "film_1_Klingon.srt"},
        {"error 10021010: Refusing to write over the input: the export may write " + folder_ / "film_1_Klingon.srt" +
         " beside the output"}},
+      // Only the first pass of a two-pass export with an encoded video stream keeps statistics.
+      {{"env", "TMPDIR=" + folder_ / "absent", BinDir() / "kavrin-export", Example("avi"), "/dev/full", "--passes",
+        "2"},
+       {"kavrin-export: Can't write /dev/full: No space left on device"},
+       "statistics"},
+      {{profile("q.xml", R"(<Profile format="avi"><Video codec="mpeg4"/><Ext qmin="40" qmax="3"/></Profile>)"),
+        folder_ / "out.avi", "--input", film},
+       {"kavrin-export: stream 0 (video): qmin and or qmax are invalid, they must be 0 < min <= max"}},
+      {{profile("height.xml", R"(<Profile format="mp4"><Video codec="h264" height="-1"/></Profile>)"),
+        folder_ / "out.mp4", "--input", film},
+       {"error 10021008: Can't open codec for encoding",
+        "kavrin-export: stream 0 (video): Picture size 192x0 is invalid"}},
+      {{mp4, "", "--input", film}, {"kavrin-export: OUTPUT: the name is empty"}, "", 2},
+      {{mp4, film, "--input", film}, {"kavrin-export: OUTPUT: refusing to write over the input"}, "", 2},
+      {{profile("two.xml", R"(<Profile format="lib_matroska"><Ext MultiStream="1"><StreamParams>
+          <AudioParam AudioCodecName="flac"/><AudioParam AudioCodecName="flac"/></StreamParams></Ext></Profile>)"),
+        folder_ / "out.mkv", "--input", film},
+       {"kavrin-export: error 10021010: The profile needs 2 audio streams, and the input has 1"}},
   };
   for (auto each : cases) {
     SCOPED_TRACE(testing::PrintToString(each.command));
     if (each.command.front() != "env") each.command.insert(each.command.begin(), BinDir() / "kavrin-export");
     const CommandResult result = RunCommand(each.command);
-    EXPECT_EQ(result.exitCode, 1);
-    for (const std::string& line : each.lines) EXPECT_THAT(result.err, HasSubstr(line + "\n"));
+    EXPECT_EQ(result.exitCode, each.exitCode);
+    for (const std::string& line : each.lines) {
+      size_t said = 0;
+      for (size_t at = result.err.find(line + "\n"); at != std::string::npos;
+           at = result.err.find(line + "\n", at + 1)) {
+        ++said;
+      }
+      EXPECT_EQ(said, 1U) << line << "\nin\n" << result.err;
+    }
+    if (!each.untrue.empty()) {
+      EXPECT_THAT(result.err, testing::Not(HasSubstr(each.untrue)));
+    }
   }
 }
 
@@ -581,6 +612,65 @@ TEST_F(CommandTest, WhereTheFileGoesToTheStandardOutputNothingElseGoesThere) {
   EXPECT_EQ(ReadMedia(folder_ / "out.mp4").Video().pictures.size(), 50U);
 }
 
+// A descriptor that the shell opened is written from where it stands, and what it already holds stays. What the
+// command opens is checked again once it is open, and locked.
+TEST_F(CommandTest, WritesItsOutputWhereTheUserPointedIt) {
+  const std::string input = MakeFilm("in.mp4", "");
+  const Bytes film = ReadFile(input);
+  const std::string ts = WriteProfile(R"(<Profile format="mpegts"><Video/><Audio/><Ext remux="1"/></Profile>)");
+  const std::string mp4 = Example("mp4");
+  const std::string header = "HEADER\n";
+  const struct {
+    std::string script;  // run by bash in the test's folder, where $X is kavrin-export
+    std::string file;    // that the user cares about
+    std::string kept;    // what it held before, which must still be there
+    int exitCode;
+    std::string line;   // said on standard error
+    bool plays = true;  // what follows what was kept is a whole film
+  } cases[] = {
+      {"\"$X\" " + ts + " /dev/stdout --input in.mp4 >> old.ts", "old.ts", "old\n", 0, ""},
+      {"{ printf '" + header + "'; \"$X\" " + mp4 + " /dev/stdout --input in.mp4; } > joined.mp4", "joined.mp4", header,
+       0, ""},
+      {"{ printf '" + header + "' >&5; \"$X\" " + mp4 + " /dev/fd/5 --input in.mp4; } 5> joined.mp4", "joined.mp4",
+       header, 0, ""},
+      {"\"$X\" " + mp4 + " /dev/stdout --input in.mp4 >> old.mp4", "old.mp4", "old\n", 1, "cannot seek", false},
+      {"set -o pipefail; \"$X\" " + mp4 + " /dev/stdout --input in.mp4 | cat > piped.mp4", "piped.mp4", "", 1,
+       "cannot seek", false},
+      // Descriptor 3 is not open when the command starts, and then it is the input.
+      {"exec 3<&-; \"$X\" " + mp4 + " /proc/self/fd/3 --input in.mp4", "in.mp4", "", 2,
+       "kavrin-export: OUTPUT: refusing to write over the input", false},
+      {"exec 3<&-; \"$X\" " + mp4 + " /dev/fd/3 --input in.mp4", "in.mp4", "", 2,
+       "kavrin-export: OUTPUT: refusing to write over the input", false},
+      {"\"$X\" " + mp4 + " /dev/fd/3 --input in.mp4 3<in.mp4", "in.mp4", "", 2,
+       "kavrin-export: OUTPUT: refusing to write over the input", false},
+      {"\"$X\" " + Example("srt") + " /proc/self/fd/1 --input in.mp4 >> old.srt", "old.srt", "old\n", 2,
+       "kavrin-export: OUTPUT: ", false},
+      {"flock old.mp4 \"$X\" " + mp4 + " old.mp4 --input in.mp4", "old.mp4", "old\n", 1,
+       "another program is writing it", false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.script);
+    for (const char* old : {"old.ts", "old.mp4", "old.srt"}) std::ofstream(folder_ / old) << "old\n";
+    WriteFile(input, film);
+    const CommandResult result = RunCommand({"env", "X=" + (BinDir() / "kavrin-export").string(), "bash", "-c",
+                                             "cd " + folder_.Path().string() + " && " + each.script});
+    EXPECT_EQ(result.exitCode, each.exitCode) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(each.line));
+
+    const Bytes written = ReadFile(folder_ / each.file);
+    const Bytes kept = each.file == "in.mp4" ? film : Bytes(each.kept.begin(), each.kept.end());
+    ASSERT_GE(written.size(), kept.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), written.begin())) << "what was there stays";
+    if (each.exitCode == 2) {
+      EXPECT_EQ(written.size(), kept.size()) << "nothing is written";
+    }
+    if (!each.plays) continue;
+    WriteFile(folder_ / "rest", Bytes(written.begin() + static_cast<ptrdiff_t>(kept.size()), written.end()));
+    EXPECT_EQ(Complaints(folder_ / "rest"), "");
+    EXPECT_EQ(ReadMedia(folder_ / "rest").Video().pictures.size(), 50U);
+  }
+}
+
 // kavrin-export as a process beside the test.
 class Running : public CommandTest {
  protected:
@@ -642,6 +732,18 @@ class Running : public CommandTest {
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(temporary_)) left.push_back(entry.path().filename());
     return left;
+  }
+
+  // Whether a thread of the command waits in the kernel where `wait` says, such as "pipe_write", which some kernels
+  // call "anon_pipe_write".
+  bool AnyThreadWaitsIn(const std::string& wait) const {
+    std::error_code gone;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(child_) + "/task", gone)) {
+      std::ifstream wchan(task.path() / "wchan");
+      std::string where;
+      if (std::getline(wchan, where) && where.ends_with(wait)) return true;
+    }
+    return false;
   }
 
   std::string Err() const {
@@ -736,6 +838,45 @@ TEST_F(Running, AReaderThatGoesAwayEndsTheExportWithOneLine) {
   EXPECT_THAT(err, testing::StartsWith("kavrin-export: error 10021013: "));
   EXPECT_THAT(err, HasSubstr("reader"));
   EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+}
+
+// The output waits: for a FIFO to get a reader, or for a pipe whose reader has stopped reading, and the exporter's
+// queue to the file waits for it in turn. A stop ends the export all the same, through the exporter.
+TEST_F(Running, AStopWhileTheOutputWaitsEndsTheExportAtOnce) {
+  const struct {
+    std::string name;
+    bool fifo;           // else a pipe that nobody reads
+    std::string waitIn;  // the kernel's name for the wait
+  } cases[] = {{"a FIFO without a reader", true, "wait_for_partner"}, {"a full pipe", false, "pipe_write"}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    fs::remove_all(temporary_);
+    fs::create_directory(temporary_);
+    fs::remove(errFile_);
+    const std::string fifo = folder_ / "out.fifo";
+    int pipeEnds[2] = {-1, -1};
+    if (each.fifo) {
+      fs::remove(fifo);
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      Start({Example("mp4"), fifo, "--passes", "2", "--threads", "1"});
+    } else {
+      ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+      Start({Example("mp4"), "/dev/stdout", "--passes", "2", "--threads", "1"}, pipeEnds[1]);
+      close(pipeEnds[1]);
+    }
+    for (int waited = 0; !AnyThreadWaitsIn(each.waitIn) && waited < 30000; waited += 5) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(AnyThreadWaitsIn(each.waitIn)) << "the output waits";
+    kill(child_, SIGTERM);
+
+    const std::optional<int> status = WaitUpTo(std::chrono::seconds(1));
+    if (pipeEnds[0] >= 0) close(pipeEnds[0]);
+    ASSERT_TRUE(status) << "the host is still waiting";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_THAT(Left(), testing::IsEmpty());
+    EXPECT_THAT(Err(), HasSubstr("Stopped by SIGTERM"));
+  }
 }
 
 // x264 names in the file the number of threads that it was given.

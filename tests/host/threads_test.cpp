@@ -25,15 +25,21 @@ struct Case {
   std::string input, output, error;
 };
 
-// Runs every case this often, a few at a time, so that the threads meet in ever other places.
+// Runs every case this often, a few at a time, so that the threads meet in ever other places. Runs at once write files
+// of their own, since a file that another export writes is refused.
 void ExpectEveryRunFails(const std::string& profile, const Case& each) {
   constexpr int kRuns = 8;
   constexpr int kAtOnce = 4;
-  const std::vector<std::string> command = {
-      BinDir() / "kavrin-export", profile, each.output, "--input", each.input, "--threads", "1"};
   for (int started = 0; started < kRuns; started += kAtOnce) {
     std::vector<std::future<CommandResult>> runs;
-    for (int i = 0; i < kAtOnce; ++i) runs.push_back(std::async(std::launch::async, RunCommand, command));
+    for (int i = 0; i < kAtOnce; ++i) {
+      std::filesystem::path output = each.output;
+      if (output != "/dev/full")
+        output.replace_filename(output.stem().string() + "-" + std::to_string(i) + output.extension().string());
+      const std::vector<std::string> command = {
+          BinDir() / "kavrin-export", profile, output, "--input", each.input, "--threads", "1"};
+      runs.push_back(std::async(std::launch::async, RunCommand, command));
+    }
     for (std::future<CommandResult>& run : runs) {
       const CommandResult result = run.get();
       EXPECT_EQ(result.exitCode, 1) << result.err;

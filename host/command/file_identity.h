@@ -1,0 +1,48 @@
+// Files as the system knows them, whatever they are called, and the descriptors that the host opens itself.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace Host {
+
+// A file by its device and inode: the same by every name, and another one as soon as a name points elsewhere.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+
+  // Nothing where there is no such file.
+  static std::optional<FileIdentity> Of(int descriptor);
+  static std::optional<FileIdentity> Named(const std::filesystem::path& file);
+};
+
+// A descriptor that the host opened, closed when it goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+
+  int Get() const { return descriptor_; }
+  explicit operator bool() const { return descriptor_ >= 0; }
+  // For a caller that closes it and wants to know how that went.
+  int Release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_ = -1;
+};
+
+}  // namespace Host
