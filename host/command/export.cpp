@@ -22,8 +22,23 @@ Failure NothingIn(AVMediaType kind) {
 
 namespace {
 
-std::unique_ptr<Source> OpenSource(const Options& options) {
-  return options.input.empty() ? GenerateClip() : OpenFile(options.input);
+// A second pass gives the state of the file that the first pass read.
+std::unique_ptr<Source> OpenSource(const Options& options, const std::optional<FileState>& previous = std::nullopt) {
+  return options.input.empty() ? GenerateClip() : OpenFile(options.input, previous);
+}
+
+// A stream that gives nothing fails the export as its feed would, but before the pass first writes, which in the last
+// pass would make the output.
+void RefuseAStreamThatGivesNothing(Timeline& timeline, const Source& source) {
+  for (const AVStream* stream : timeline.Unfed()) {
+    const std::string kind = av_get_media_type_string(stream->codecpar->codec_type);
+    if (!source.HasPassedItsPackets(*stream)) throw NothingIn(stream->codecpar->codec_type);
+    Failure failure(errEmptySource, "The input's " + kind +
+                                        " can't be read: its index comes after it, and the input, a pipe, can't go "
+                                        "back to it");
+    failure.note = source.Damage();
+    throw failure;
+  }
 }
 
 std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
@@ -47,6 +62,7 @@ void FeedPass(int number, const Options& options, Source& source, const std::vec
   feeds.reserve(tracks.size());
   for (const Track& track : tracks) feeds.push_back(MakeFeed(track, pass));
 
+  RefuseAStreamThatGivesNothing(timeline, source);
   Progress progress(number, options.passes, source.Duration());
   output.BeginPass();
   while (const AvPtr<AVPacket> packet = timeline.Next()) {
@@ -164,7 +180,7 @@ void Export(const Options& options) {
   Protected protection{.profile = profileFile.identity};
   protection.Check(options);
   std::unique_ptr<Source> source = OpenSource(options);
-  protection.input = source->Identity();
+  if (const std::optional<FileState> input = source->State()) protection.input = input->identity;
   std::vector<Track> tracks = MatchTracks(profile, *source);
   RefuseToWriteOver(options.input, "input", profile, tracks, options);
   RefuseToWriteOver(options.profile, "profile", profile, tracks, options);
@@ -173,7 +189,7 @@ void Export(const Options& options) {
   for (int pass = 1; pass <= options.passes; ++pass) {
     // Each pass must see the same frames, which opening afresh promises and seeking does not.
     if (pass > 1) {
-      source = OpenSource(options);
+      source = OpenSource(options, source->State());
       tracks = MatchTracks(profile, *source);
     }
     RunPass(pass, options, *source, tracks, output);

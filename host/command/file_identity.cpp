@@ -22,4 +22,24 @@ std::optional<FileIdentity> FileIdentity::Named(const std::filesystem::path& fil
   return IdentityIn(stat(file.c_str(), &status), status);
 }
 
+std::optional<FileState> FileState::Of(int descriptor) {
+  struct stat status = {};
+  if (fstat(descriptor, &status) != 0) return std::nullopt;
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  return FileState{{status.st_dev, status.st_ino},
+                   S_ISFIFO(status.st_mode),
+                   status.st_size,
+                   status.st_mtim.tv_sec * kNsPerSecond + status.st_mtim.tv_nsec};
+}
+
+std::string FileState::ChangeSince(const FileState& before) const {
+  if (identity != before.identity || fifo != before.fifo) return "its name leads to another file now";
+  if (fifo) return "";
+  if (size != before.size) {
+    return "its size went from " + std::to_string(before.size) + " to " + std::to_string(size) + " bytes";
+  }
+  if (modifiedNs != before.modifiedNs) return "it was written to";
+  return "";
+}
+
 }  // namespace Host

@@ -4,8 +4,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace Host {
@@ -20,6 +22,19 @@ struct FileIdentity {
   // Nothing where there is no such file.
   static std::optional<FileIdentity> Of(int descriptor);
   static std::optional<FileIdentity> Named(const std::filesystem::path& file);
+};
+
+// A file as it was when it was read. It is read again as it was while it is the same file, and a file that is no FIFO
+// also keeps its size and its time of change.
+struct FileState {
+  FileIdentity identity;
+  bool fifo = false;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+
+  static std::optional<FileState> Of(int descriptor);
+  // What is no longer as it was `before`, in words, or nothing.
+  std::string ChangeSince(const FileState& before) const;
 };
 
 // A descriptor that the host opened, closed when it goes.

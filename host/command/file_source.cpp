@@ -1,3 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "host/command/failure.h"
 #include "host/command/source.h"
 #include "host/command/stop_signals.h"
@@ -5,19 +11,102 @@
 namespace Host {
 namespace {
 
+// As much as FFmpeg's own file protocol reads at once.
+constexpr int kReadSize = 32 << 10;
+
+struct IoDeleter {
+  void operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+
+// The input as the host opened it. FFmpeg reads it through this descriptor, so what it reads is the file that was
+// checked, whatever its name leads to by then.
+class InputFile {
+ public:
+  InputFile(const std::filesystem::path& file, const std::optional<FileState>& previous) : name_(file.string()) {
+    {
+      // A FIFO keeps it here until something writes to it.
+      const WakeOnStop wake;
+      descriptor_ = Descriptor(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    if (!descriptor_) {
+      const int error = errno;
+      StopIfAsked();
+      throw Failure(error == ENOENT ? errNotFound : errIO, "Can't read " + name_ + ": " + std::strerror(error));
+    }
+    state_ = FileState::Of(descriptor_.Get());
+    if (previous) RefuseAChangeSince(*previous);
+
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kReadSize));
+    if (buffer == nullptr) throw std::bad_alloc();
+    io_.reset(avio_alloc_context(buffer, kReadSize, 0, this, &InputFile::Read, nullptr, &InputFile::Seek));
+    if (!io_) {
+      av_free(buffer);
+      throw std::bad_alloc();
+    }
+    // A pipe, a FIFO, a terminal or a socket has no position.
+    io_->seekable = lseek(descriptor_.Get(), 0, SEEK_CUR) >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
+  }
+
+  AVIOContext* Context() const { return io_.get(); }
+  const std::optional<FileState>& State() const { return state_; }
+
+ private:
+  // A FIFO is the one that was read before, whose next writer gives the second pass. A file must be the same.
+  void RefuseAChangeSince(const FileState& previous) const {
+    const std::string change = state_ ? state_->ChangeSince(previous) : "it can't be looked at any more";
+    if (!change.empty()) {
+      throw Failure(errIO, "The input changed between the passes, so the second can't read what the first did: " +
+                               name_ + ": " + change);
+    }
+  }
+
+  static int Read(void* opaque, uint8_t* buffer, int size) {
+    const int descriptor = static_cast<InputFile*>(opaque)->descriptor_.Get();
+    // A pipe or a FIFO keeps it here until its writer writes.
+    const WakeOnStop wake;
+    for (;;) {
+      const ssize_t read = ::read(descriptor, buffer, static_cast<size_t>(size));
+      if (read > 0) return static_cast<int>(read);
+      if (read == 0) return AVERROR_EOF;
+      if (errno != EINTR) return AVERROR(errno);
+      // The interrupt callback then makes FFmpeg give up.
+      if (IsStopAsked()) return AVERROR_EXIT;
+    }
+  }
+
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto& input = *static_cast<InputFile*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) {
+      const std::optional<FileState> now = FileState::Of(input.descriptor_.Get());
+      if (!now) return AVERROR(errno);
+      return now->fifo ? 0 : now->size;
+    }
+    const off_t position = lseek(input.descriptor_.Get(), static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : position;
+  }
+
+  std::string name_;
+  Descriptor descriptor_;
+  std::optional<FileState> state_;
+  std::unique_ptr<AVIOContext, IoDeleter> io_;
+};
+
 class FileSource final : public Source {
  public:
-  explicit FileSource(const std::filesystem::path& file) {
+  FileSource(const std::filesystem::path& file, const std::optional<FileState>& previous) : input_(file, previous) {
     AVFormatContext* format = Own(avformat_alloc_context()).release();
+    format->pb = input_.Context();
     // What the demuxer says while it reads the header, such as of a damaged index, counts as what it says later does.
     format->opaque = static_cast<Source*>(this);
-    // A signal wakes a read that waits for a pipe, or an opening that waits for a FIFO's writer, and this makes it
-    // give up rather than wait again.
+    // A signal wakes a read that waits for a pipe, and this makes FFmpeg give up rather than read again.
     format->interrupt_callback = {[](void*) { return IsStopAsked() ? 1 : 0; }, nullptr};
-    // With the prefix, a colon in the name does not make it a URL. On failure it frees the context.
+    // The name only helps to tell the format. With the prefix, a colon in it does not make it a URL. On failure it
+    // frees the context.
     int result = avformat_open_input(&format, ("file:" + file.string()).c_str(), nullptr, nullptr);
     format_.reset(format);
-    identity_ = FileIdentity::Named(file);
     if (result >= 0) result = avformat_find_stream_info(format, nullptr);
     if (result < 0) {
       // Closing may log too, after this source is gone.
@@ -28,9 +117,13 @@ class FileSource final : public Source {
     }
   }
 
-  ~FileSource() override { format_->opaque = nullptr; }
+  // The demuxer may still read as it closes, so it goes before the file.
+  ~FileSource() override {
+    if (format_) format_->opaque = nullptr;
+    format_.reset();
+  }
 
-  std::optional<FileIdentity> Identity() const override { return identity_; }
+  std::optional<FileState> State() const override { return input_.State(); }
 
   bool Read(AVPacket& packet) override {
     const int result = av_read_frame(format_.get(), &packet);
@@ -71,11 +164,13 @@ class FileSource final : public Source {
     }
   }
 
-  std::optional<FileIdentity> identity_;
+  InputFile input_;
 };
 
 }  // namespace
 
-std::unique_ptr<Source> OpenFile(const std::filesystem::path& file) { return std::make_unique<FileSource>(file); }
+std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, const std::optional<FileState>& previous) {
+  return std::make_unique<FileSource>(file, previous);
+}
 
 }  // namespace Host

@@ -25,9 +25,19 @@ bool Source::ClockMayJump() const {
   return format_->iformat != nullptr && (format_->iformat->flags & AVFMT_TS_DISCONT) != 0;
 }
 
+bool Source::HasPassedItsPackets(const AVStream& stream) const {
+  const bool canSeek = format_->pb == nullptr || (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+  return !canSeek && avformat_index_get_entries_count(&stream) > 0;
+}
+
 void Source::ReportDamage(const std::string& what) {
   const std::lock_guard lock(mutex_);
   if (damage_.empty()) damage_ = what;
+}
+
+std::string Source::Damage() const {
+  const std::lock_guard lock(mutex_);
+  return damage_;
 }
 
 void Source::FailIfDamaged() const {

@@ -29,13 +29,17 @@ class Source {
   int64_t Duration() const;
   // Whether the container allows its clock to jump, as broadcasts and discs do.
   bool ClockMayJump() const;
-  // The file that it reads, if it reads one.
-  virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
+  // The file that it reads as it was opened, if it reads one.
+  virtual std::optional<FileState> State() const { return std::nullopt; }
+  // Whether the stream's packets are where the source can't go back to: its index came after them, through a pipe.
+  bool HasPassedItsPackets(const AVStream& stream) const;
 
   // Damage does not stop the export, which saves what can be saved, but it does fail it. The first report is kept.
   // Any thread may report.
   void ReportDamage(const std::string& what);
   void FailIfDamaged() const;
+  // What was reported, or nothing.
+  std::string Damage() const;
 
  protected:
   AvPtr<AVFormatContext> format_;
@@ -45,7 +49,9 @@ class Source {
   std::string damage_;
 };
 
-std::unique_ptr<Source> OpenFile(const std::filesystem::path& file);
+// A second pass gives `previous`, the state of the file that the first pass read, and the file is refused before a byte
+// of it is read unless it is still that file.
+std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, const std::optional<FileState>& previous);
 
 // Five seconds of moving picture and tone.
 std::unique_ptr<Source> GenerateClip();

@@ -62,6 +62,16 @@ const AVPacket* Timeline::Peek(const AVStream& stream) {
   return queue.empty() ? nullptr : queue.front().packet.get();
 }
 
+std::vector<const AVStream*> Timeline::Unfed() {
+  while (IsWaiting() && ReadAhead()) {
+  }
+  std::vector<const AVStream*> unfed;
+  for (const auto& [index, lane] : lanes_) {
+    if (ended_ && !lane.IsSparse() && lane.queue.empty()) unfed.push_back(lane.stream);
+  }
+  return unfed;
+}
+
 bool Timeline::IsWaiting() const {
   const auto starved = [](const auto& entry) { return !entry.second.IsSparse() && entry.second.queue.empty(); };
   return queuedBytes_ == 0 || (queuedBytes_ < kMaxQueuedBytes && std::any_of(lanes_.begin(), lanes_.end(), starved));

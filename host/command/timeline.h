@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "host/command/source.h"
 
@@ -18,6 +19,9 @@ class Timeline {
   AvPtr<AVPacket> Next();
   // The stream's next packet, which stays in line. Null when it has none.
   const AVPacket* Peek(const AVStream& stream);
+  // Before the first Next: the streams that are waited for, of which the source gave no packet before it ended. It
+  // reads as far ahead as the first Next would.
+  std::vector<const AVStream*> Unfed();
 
  private:
   struct Queued {

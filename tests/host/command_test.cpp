@@ -879,6 +879,92 @@ TEST_F(Running, AStopWhileTheOutputWaitsEndsTheExportAtOnce) {
   }
 }
 
+// x264 keeps its statistics under a name ending in ".temp" until the first pass closes it, so a link re-pointed while
+// the command is held there is re-pointed between the passes.
+TEST_F(Running, AnInputThatChangesBetweenThePassesEndsTheExportAndKeepsTheOldOutput) {
+  const std::string first = Ffmpeg("-f lavfi -i testsrc2=s=320x180:d=4:r=25 -c:v libx264 -preset ultrafast", "a.mp4");
+  const std::string second = MakeFilm("b.mp4", "-an");
+  const std::string link = folder_ / "link.mp4";
+  const std::string output = folder_ / "out.mp4";
+  const Bytes old = {'o', 'l', 'd'};
+  const auto inFirstPass = [&] {
+    std::error_code gone;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary_, gone)) {
+      if (entry.path().extension() == ".temp") return true;
+    }
+    return false;
+  };
+  const struct {
+    std::string name;
+    std::function<void()> change;
+  } cases[] = {
+      {"re-pointed", [&] { fs::remove(link), fs::create_symlink(second, link); }},
+      {"re-pointed at the output", [&] { fs::remove(link), fs::create_symlink(output, link); }},
+      {"grown", [&] { std::ofstream(first, std::ios::app) << "more"; }},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    fs::remove_all(temporary_);
+    fs::create_directory(temporary_);
+    fs::remove(errFile_);
+    fs::remove(link);
+    fs::create_symlink(first, link);
+    WriteFile(output, old);
+    Start({WriteProfile(R"(<Profile format="mp4"><Video codec="h264" bitrate="2500"/></Profile>)"), output, "--input",
+           link, "--passes", "2", "--threads", "1"});
+    for (int waited = 0; !inFirstPass() && waited < 30000; waited += 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child_, SIGSTOP);
+    ASSERT_TRUE(inFirstPass()) << "held in the first pass";
+    each.change();
+    kill(child_, SIGCONT);
+
+    const std::optional<int> status = WaitUpTo(std::chrono::seconds(30));
+    ASSERT_TRUE(status) << "the host is still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    const std::string err = Err();
+    EXPECT_THAT(err, testing::StartsWith("kavrin-export: error "));
+    EXPECT_THAT(err, HasSubstr("changed"));
+    EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+    EXPECT_TRUE(ReadFile(output) == old) << "the old output is kept";
+    EXPECT_THAT(Left(), testing::IsEmpty());
+  }
+}
+
+// Through a pipe, an MP4 whose index follows its pictures gives the index and then nothing, since the pipe cannot go
+// back. With the index first, it plays.
+TEST_F(CommandTest, AnInputThatYieldsNothingFailsBeforeTheOutputIsMade) {
+  const std::string profile = WriteProfile(R"(<Profile format="mp4"><Video codec="h264"/></Profile>)");
+  const std::string output = folder_ / "keep.mp4";
+  const Bytes old = {'o', 'l', 'd'};
+  // More than a pipe and the demuxer hold at once.
+  const std::string film = "-f lavfi -i testsrc2=s=320x240:r=25:d=5 -c:v libx264";
+  const struct {
+    std::string input;
+    int exitCode;
+    std::string line;
+  } cases[] = {
+      {Ffmpeg(film, "index-last.mp4"), 1, "partial file"},
+      {Ffmpeg(film + " -movflags faststart", "index-first.mp4"), 0, ""},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.input);
+    WriteFile(output, old);
+    const CommandResult result = RunCommand({"bash", "-c",
+                                             "cat " + each.input + " | " + (BinDir() / "kavrin-export").string() + " " +
+                                                 profile + " " + output + " --input /dev/stdin"});
+    EXPECT_EQ(result.exitCode, each.exitCode) << result.err;
+    if (each.exitCode == 0) {
+      EXPECT_EQ(ReadMedia(output).Video().pictures.size(), 125U);
+      continue;
+    }
+    EXPECT_THAT(result.err, HasSubstr(each.line));
+    EXPECT_THAT(result.err, testing::Not(HasSubstr("has no pictures")));
+    EXPECT_TRUE(ReadFile(output) == old) << "the old output is kept";
+  }
+}
+
 // x264 names in the file the number of threads that it was given.
 TEST_F(CommandTest, TakesByDefaultOneThreadForEachCoreThatItMayUse) {
   const std::string input = MakeFilm("in.mp4", "");
