@@ -235,7 +235,9 @@ bool OutputFile::Claim() {
     return false;
   }
   locked_ = regular;
-  if (regular && !destination_.inherited && ftruncate(descriptor_, 0) != 0) {
+  // Only what holds something is cut: ext4 writes out at its close a file that was cut to nothing, which would cost a
+  // copy a tenth of its time.
+  if (regular && !destination_.inherited && status.st_size > 0 && ftruncate(descriptor_, 0) != 0) {
     Fail("Can't write " + name);
     return false;
   }
