@@ -211,7 +211,7 @@ bool OutputFile::IsOpen() {
 
 // What the guard refuses is left as it was, and so is a file that another export has locked.
 bool OutputFile::Claim() {
-  const std::string& name = destination_.file.string();
+  const std::string name = destination_.file.string();
   struct stat status = {};
   if (fstat(descriptor_, &status) != 0) {
     Fail("Can't write " + name);
