@@ -117,11 +117,9 @@ struct Protected {
     return "";
   }
 
-  // As the output is now, before anything is opened for it.
-  void Check(const Options& options) const {
-    const std::optional<FileIdentity> output =
-        options.outputDescriptor ? FileIdentity::Of(*options.outputDescriptor) : FileIdentity::Named(options.output);
-    if (const std::string refusal = output ? RefusalOf(*output) : ""; !refusal.empty()) throw BadUsage(refusal);
+  Destination Of(const Options& options) const {
+    return {options.output, options.outputDescriptor,
+            [copy = *this](const FileIdentity& file) { return copy.RefusalOf(file); }};
   }
 };
 
@@ -151,8 +149,7 @@ ProfileFile ReadProfile(const std::filesystem::path& file) {
 Output OpenOutput(const Module& module, Profile& profile, std::span<const Track> tracks, const Options& options,
                   const Protected& protection) {
   try {
-    const WriteGuard guard = [protection](const FileIdentity& file) { return protection.RefusalOf(file); };
-    return Output(module, profile, {options.output, options.outputDescriptor, guard}, options.passes, options.threads);
+    return Output(module, profile, protection.Of(options), options.passes, options.threads);
   } catch (Failure& failure) {
     const std::string_view message = failure.what();
     std::string name;
@@ -178,7 +175,7 @@ void Export(const Options& options) {
   }
   const Module module(ProgramFolder() / "libkavrin.so");
   Protected protection{.profile = profileFile.identity};
-  protection.Check(options);
+  RefuseAsItStands(protection.Of(options));
   std::unique_ptr<Source> source = OpenSource(options);
   if (const std::optional<FileState> input = source->State()) protection.input = input->identity;
   std::vector<Track> tracks = MatchTracks(profile, *source);

@@ -176,8 +176,7 @@ std::string Output::Attribute(const CodecComplaint& complaint) const {
 void Output::OpenFile(Quenta::IProfile& profile, Destination destination) {
   // The SRT writer names its files after the one that the exporter opens itself, by its name.
   if (IsSrt(profile)) {
-    const std::optional<FileIdentity> named = FileIdentity::Named(destination.file);
-    if (const std::string refusal = named ? destination.guard(*named) : ""; !refusal.empty()) throw BadUsage(refusal);
+    RefuseAsItStands(destination);
     Check(exporter_->Open(destination.file.c_str()));
     return;
   }

@@ -54,12 +54,14 @@ std::optional<int> InheritedDescriptor(const std::filesystem::path& file) {
   return number;
 }
 
-OutputFile::OutputFile(Destination destination) : destination_(std::move(destination)), tasks_(kTasksAhead) {
+void RefuseAsItStands(const Destination& destination) {
   const std::optional<FileIdentity> now =
-      destination_.inherited ? FileIdentity::Of(*destination_.inherited) : FileIdentity::Named(destination_.file);
-  if (now) {
-    if (const std::string refusal = destination_.guard(*now); !refusal.empty()) throw BadUsage(refusal);
-  }
+      destination.inherited ? FileIdentity::Of(*destination.inherited) : FileIdentity::Named(destination.file);
+  if (const std::string refusal = now ? destination.guard(*now) : ""; !refusal.empty()) throw BadUsage(refusal);
+}
+
+OutputFile::OutputFile(Destination destination) : destination_(std::move(destination)), tasks_(kTasksAhead) {
+  RefuseAsItStands(destination_);
   if (!destination_.inherited) CheckCanOpen(destination_.file);
   thread_ = std::thread([this] { WriteAll(); });
 }

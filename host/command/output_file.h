@@ -33,6 +33,10 @@ struct Destination {
   WriteGuard guard;
 };
 
+// Throws BadUsage where the destination, as it stands before anything is opened for it, is a file that its guard
+// refuses.
+void RefuseAsItStands(const Destination& destination);
+
 // The file that an export goes to, written on a thread of its own: a write returns once its bytes are copied, and the
 // system's copy of them into the file runs while the export goes on. A write that fails is reported by every call after
 // it and by Finish, so no failure goes unseen.

@@ -66,8 +66,9 @@ std::vector<const AVStream*> Timeline::Unfed() {
   while (IsWaiting() && ReadAhead()) {
   }
   std::vector<const AVStream*> unfed;
+  if (!ended_) return unfed;
   for (const auto& [index, lane] : lanes_) {
-    if (ended_ && !lane.IsSparse() && lane.queue.empty()) unfed.push_back(lane.stream);
+    if (!lane.IsSparse() && lane.queue.empty()) unfed.push_back(lane.stream);
   }
   return unfed;
 }
