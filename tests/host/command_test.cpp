@@ -727,6 +727,16 @@ class Running : public CommandTest {
     return status;
   }
 
+  // Whether a name in TMPDIR holds `part`. The encoder's statistics are named after the exporter's ".log" file, and
+  // TSan's runtime makes files of its own there for a moment.
+  bool TemporaryHolds(std::string_view part) const {
+    std::error_code gone;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary_, gone)) {
+      if (entry.path().filename().string().find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   // What is left in TMPDIR.
   std::vector<std::string> Left() const {
     std::vector<std::string> left;
@@ -762,10 +772,10 @@ class Signalled : public Running, public testing::WithParamInterface<int> {};
 TEST_P(Signalled, InTheFirstPassTheExportEndsAtOnceAndLeavesNothingBehind) {
   fs::create_directory(temporary_);
   Start({Example("mp4"), folder_ / "out.mp4", "--passes", "2", "--threads", "1"});
-  for (int waited = 0; fs::is_empty(temporary_) && waited < 30000; waited += 5) {
+  for (int waited = 0; !TemporaryHolds(".log") && waited < 30000; waited += 5) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_FALSE(fs::is_empty(temporary_)) << "the first pass has begun";
+  ASSERT_TRUE(TemporaryHolds(".log")) << "the first pass has begun";
   kill(child_, GetParam());
 
   const std::optional<int> status = WaitUpTo(std::chrono::seconds(2));
@@ -887,13 +897,7 @@ TEST_F(Running, AnInputThatChangesBetweenThePassesEndsTheExportAndKeepsTheOldOut
   const std::string link = folder_ / "link.mp4";
   const std::string output = folder_ / "out.mp4";
   const Bytes old = {'o', 'l', 'd'};
-  const auto inFirstPass = [&] {
-    std::error_code gone;
-    for (const fs::directory_entry& entry : fs::directory_iterator(temporary_, gone)) {
-      if (entry.path().extension() == ".temp") return true;
-    }
-    return false;
-  };
+  const auto inFirstPass = [&] { return TemporaryHolds(".temp"); };
   const struct {
     std::string name;
     std::function<void()> change;
