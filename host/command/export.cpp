@@ -1,5 +1,6 @@
 #include "host/command/export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,8 @@ Failure NothingIn(AVMediaType kind) {
 
 namespace {
 
-// A second pass gives the state of the file that the first pass read.
-std::unique_ptr<Source> OpenSource(const Options& options, const std::optional<FileState>& previous = std::nullopt) {
+// A second pass gives the files that the first pass read.
+std::unique_ptr<Source> OpenSource(const Options& options, std::span<const SourceFile> previous = {}) {
   return options.input.empty() ? GenerateClip() : OpenFile(options.input, previous);
 }
 
@@ -104,12 +105,12 @@ void RefuseToWriteOver(const std::filesystem::path& file, const std::string& rol
 // What the export must not write over, whatever its name: the input and the profile as they were read, and the files of
 // the program, which the module is among once it has loaded.
 struct Protected {
-  std::optional<FileIdentity> input;
+  std::vector<FileIdentity> input;
   std::optional<FileIdentity> profile;
   std::filesystem::path programFolder = ProgramFolder();
 
   std::string RefusalOf(const FileIdentity& file) const {
-    if (file == input) return "OUTPUT: refusing to write over the input";
+    if (std::ranges::find(input, file) != input.end()) return "OUTPUT: refusing to write over the input";
     if (file == profile) return "OUTPUT: refusing to write over the profile";
     if (const auto own = ProgramFileThatIs(file, programFolder)) {
       return "OUTPUT: refusing to write over " + own->string() + ", a file of the program";
@@ -177,7 +178,7 @@ void Export(const Options& options) {
   Protected protection{.profile = profileFile.identity};
   RefuseAsItStands(protection.Of(options));
   std::unique_ptr<Source> source = OpenSource(options);
-  if (const std::optional<FileState> input = source->State()) protection.input = input->identity;
+  for (const SourceFile& file : source->Files()) protection.input.push_back(file.state.identity);
   std::vector<Track> tracks = MatchTracks(profile, *source);
   RefuseToWriteOver(options.input, "input", profile, tracks, options);
   RefuseToWriteOver(options.profile, "profile", profile, tracks, options);
@@ -186,7 +187,7 @@ void Export(const Options& options) {
   for (int pass = 1; pass <= options.passes; ++pass) {
     // Each pass must see the same frames, which opening afresh promises and seeking does not.
     if (pass > 1) {
-      source = OpenSource(options, source->State());
+      source = OpenSource(options, source->Files());
       tracks = MatchTracks(profile, *source);
     }
     RunPass(pass, options, *source, tracks, output);

@@ -10,6 +10,15 @@ std::optional<FileIdentity> IdentityIn(int result, const struct stat& status) {
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+std::optional<FileState> StateIn(int result, const struct stat& status) {
+  if (result != 0) return std::nullopt;
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  return FileState{{status.st_dev, status.st_ino},
+                   S_ISFIFO(status.st_mode),
+                   status.st_size,
+                   status.st_mtim.tv_sec * kNsPerSecond + status.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 std::optional<FileIdentity> FileIdentity::Of(int descriptor) {
@@ -24,12 +33,12 @@ std::optional<FileIdentity> FileIdentity::Named(const std::filesystem::path& fil
 
 std::optional<FileState> FileState::Of(int descriptor) {
   struct stat status = {};
-  if (fstat(descriptor, &status) != 0) return std::nullopt;
-  constexpr int64_t kNsPerSecond = 1'000'000'000;
-  return FileState{{status.st_dev, status.st_ino},
-                   S_ISFIFO(status.st_mode),
-                   status.st_size,
-                   status.st_mtim.tv_sec * kNsPerSecond + status.st_mtim.tv_nsec};
+  return StateIn(fstat(descriptor, &status), status);
+}
+
+std::optional<FileState> FileState::Named(const std::filesystem::path& file) {
+  struct stat status = {};
+  return StateIn(stat(file.c_str(), &status), status);
 }
 
 std::string FileState::ChangeSince(const FileState& before) const {
@@ -38,7 +47,8 @@ std::string FileState::ChangeSince(const FileState& before) const {
   if (size != before.size) {
     return "its size went from " + std::to_string(before.size) + " to " + std::to_string(size) + " bytes";
   }
-  if (modifiedNs != before.modifiedNs) return "it was written to";
+  // A touch moves it as a write does, and the bytes are not compared.
+  if (modifiedNs != before.modifiedNs) return "its time of last change moved";
   return "";
 }
 

@@ -33,6 +33,7 @@ struct FileState {
   int64_t modifiedNs = 0;
 
   static std::optional<FileState> Of(int descriptor);
+  static std::optional<FileState> Named(const std::filesystem::path& file);
   // What is no longer as it was `before`, in words, or nothing.
   std::string ChangeSince(const FileState& before) const;
 };

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "host/command/failure.h"
+#include "host/command/picture_sequence.h"
 #include "host/command/source.h"
 #include "host/command/stop_signals.h"
 
@@ -14,6 +16,10 @@ namespace {
 // As much as FFmpeg's own file protocol reads at once.
 constexpr int kReadSize = 32 << 10;
 
+// What FFmpeg's own file protocol lets a file that it opened name in turn, such as the segments of a playlist: other
+// local files, never the network.
+constexpr const char* kProtocolsThatAFileMayOpen = "file,crypto,data";
+
 struct IoDeleter {
   void operator()(AVIOContext* io) const {
     av_freep(&io->buffer);
@@ -21,24 +27,65 @@ struct IoDeleter {
   }
 };
 
+// "img%03d.png", or "the 50 files from img001.png to img050.png".
+std::string Describe(std::span<const SourceFile> files) {
+  if (files.size() == 1) return files.front().name;
+  if (files.empty()) return "no file";
+  return "the " + std::to_string(files.size()) + " files from " + files.front().name + " to " + files.back().name;
+}
+
 // The input as the host opened it. FFmpeg reads it through this descriptor, so what it reads is the file that was
-// checked, whatever its name leads to by then.
+// checked, whatever its name leads to by then. A name that is no file, but one that FFmpeg reads by name, is left to
+// FFmpeg, which opens each file that it names.
 class InputFile {
  public:
-  InputFile(const std::filesystem::path& file, const std::optional<FileState>& previous) : name_(file.string()) {
+  InputFile(const std::filesystem::path& file, std::span<const SourceFile> previous) : name_(file.string()) {
     {
       // A FIFO keeps it here until something writes to it.
       const WakeOnStop wake;
       descriptor_ = Descriptor(open(file.c_str(), O_RDONLY | O_CLOEXEC));
     }
-    if (!descriptor_) {
+    if (descriptor_) {
+      const std::optional<FileState> state = FileState::Of(descriptor_.Get());
+      if (!state) FailToRead(errno);
+      files_ = {{name_, *state}};
+    } else {
       const int error = errno;
       StopIfAsked();
-      throw Failure(error == ENOENT ? errNotFound : errIO, "Can't read " + name_ + ": " + std::strerror(error));
+      if (error != ENOENT || !IsReadByName(name_)) FailToRead(error);
+      files_ = FilesOfSequence(name_);
     }
-    state_ = FileState::Of(descriptor_.Get());
-    if (previous) RefuseAChangeSince(*previous);
+    if (!previous.empty()) RefuseAChangeSince(previous);
+    if (descriptor_) ReadThroughTheDescriptor();
+  }
 
+  // Null where FFmpeg reads by name.
+  AVIOContext* Context() const { return io_.get(); }
+  const std::vector<SourceFile>& Files() const { return files_; }
+
+ private:
+  [[noreturn]] void FailToRead(int error) const {
+    throw Failure(error == ENOENT ? errNotFound : errIO, "Can't read " + name_ + ": " + std::strerror(error));
+  }
+
+  // A FIFO is the one that was read before, whose next writer gives the second pass. A file must be the same.
+  void RefuseAChangeSince(std::span<const SourceFile> previous) const {
+    std::string change;
+    if (!std::ranges::equal(previous, files_, {}, &SourceFile::name, &SourceFile::name)) {
+      change = name_ + ": it named " + Describe(previous) + ", and names " + Describe(files_) + " now";
+    }
+    for (size_t file = 0; change.empty() && file < files_.size(); ++file) {
+      if (const std::string what = files_[file].state.ChangeSince(previous[file].state); !what.empty()) {
+        change = files_[file].name + ": " + what;
+      }
+    }
+    if (!change.empty()) {
+      throw Failure(errIO,
+                    "The input changed between the passes, so the second can't read what the first did: " + change);
+    }
+  }
+
+  void ReadThroughTheDescriptor() {
     auto* buffer = static_cast<uint8_t*>(av_malloc(kReadSize));
     if (buffer == nullptr) throw std::bad_alloc();
     io_.reset(avio_alloc_context(buffer, kReadSize, 0, this, &InputFile::Read, nullptr, &InputFile::Seek));
@@ -48,19 +95,6 @@ class InputFile {
     }
     // A pipe, a FIFO, a terminal or a socket has no position.
     io_->seekable = lseek(descriptor_.Get(), 0, SEEK_CUR) >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
-  }
-
-  AVIOContext* Context() const { return io_.get(); }
-  const std::optional<FileState>& State() const { return state_; }
-
- private:
-  // A FIFO is the one that was read before, whose next writer gives the second pass. A file must be the same.
-  void RefuseAChangeSince(const FileState& previous) const {
-    const std::string change = state_ ? state_->ChangeSince(previous) : "it can't be looked at any more";
-    if (!change.empty()) {
-      throw Failure(errIO, "The input changed between the passes, so the second can't read what the first did: " +
-                               name_ + ": " + change);
-    }
   }
 
   static int Read(void* opaque, uint8_t* buffer, int size) {
@@ -90,22 +124,25 @@ class InputFile {
 
   std::string name_;
   Descriptor descriptor_;
-  std::optional<FileState> state_;
+  std::vector<SourceFile> files_;
   std::unique_ptr<AVIOContext, IoDeleter> io_;
 };
 
 class FileSource final : public Source {
  public:
-  FileSource(const std::filesystem::path& file, const std::optional<FileState>& previous) : input_(file, previous) {
+  FileSource(const std::filesystem::path& file, std::span<const SourceFile> previous) : input_(file, previous) {
     AVFormatContext* format = Own(avformat_alloc_context()).release();
     format->pb = input_.Context();
     // What the demuxer says while it reads the header, such as of a damaged index, counts as what it says later does.
     format->opaque = static_cast<Source*>(this);
     // A signal wakes a read that waits for a pipe, and this makes FFmpeg give up rather than read again.
     format->interrupt_callback = {[](void*) { return IsStopAsked() ? 1 : 0; }, nullptr};
-    // The name only helps to tell the format. With the prefix, a colon in it does not make it a URL. On failure it
-    // frees the context.
-    int result = avformat_open_input(&format, ("file:" + file.string()).c_str(), nullptr, nullptr);
+    // Beside the descriptor, the name only helps to tell the format. With the prefix, a colon in it does not make it a
+    // URL. On failure it frees the context, and it leaves in the options what it did not take.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kProtocolsThatAFileMayOpen, 0);
+    int result = avformat_open_input(&format, ("file:" + file.string()).c_str(), nullptr, &options);
+    av_dict_free(&options);
     format_.reset(format);
     if (result >= 0) result = avformat_find_stream_info(format, nullptr);
     if (result < 0) {
@@ -123,7 +160,7 @@ class FileSource final : public Source {
     format_.reset();
   }
 
-  std::optional<FileState> State() const override { return input_.State(); }
+  std::vector<SourceFile> Files() const override { return input_.Files(); }
 
   bool Read(AVPacket& packet) override {
     const int result = av_read_frame(format_.get(), &packet);
@@ -169,7 +206,7 @@ class FileSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, const std::optional<FileState>& previous) {
+std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, std::span<const SourceFile> previous) {
   return std::make_unique<FileSource>(file, previous);
 }
 

@@ -6,11 +6,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/command/av.h"
 #include "host/command/file_identity.h"
 
 namespace Host {
+
+// A file that a source reads, by the name that it opened it by, as it was then.
+struct SourceFile {
+  std::string name;
+  FileState state;
+};
 
 // Where the packets come from. A source is read once, from its start to its end.
 class Source {
@@ -29,8 +36,8 @@ class Source {
   int64_t Duration() const;
   // Whether the container allows its clock to jump, as broadcasts and discs do.
   bool ClockMayJump() const;
-  // The file that it reads as it was opened, if it reads one.
-  virtual std::optional<FileState> State() const { return std::nullopt; }
+  // The files that it reads, as they were when it was opened: its file, each picture of a numbered sequence, or none.
+  virtual std::vector<SourceFile> Files() const { return {}; }
   // Whether the stream's packets are where the source can't go back to: its index came after them, through a pipe.
   bool HasPassedItsPackets(const AVStream& stream) const;
 
@@ -49,9 +56,9 @@ class Source {
   std::string damage_;
 };
 
-// A second pass gives `previous`, the state of the file that the first pass read, and the file is refused before a byte
-// of it is read unless it is still that file.
-std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, const std::optional<FileState>& previous);
+// A second pass gives `previous`, the files that the first pass read, and the input is refused before a byte of it is
+// read unless they are still those files.
+std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, std::span<const SourceFile> previous);
 
 // Five seconds of moving picture and tone.
 std::unique_ptr<Source> GenerateClip();

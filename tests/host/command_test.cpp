@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +215,16 @@ TEST_F(CommandTest, RefusesToWriteOverItsInputByAnyName) {
     EXPECT_EQ(Export({Example("copy"), folder_ / name, "--input", input}).exitCode, 2) << name;
   }
   EXPECT_EQ(ReadFile(input), before);
+
+  // A numbered sequence is each of its pictures.
+  Ffmpeg("-f lavfi -i testsrc2=s=64x48:r=25:d=2", "img%03d.jpg");
+  const Bytes last = ReadFile(folder_ / "img050.jpg");
+  fs::create_hard_link(folder_ / "img050.jpg", folder_ / "hard.jpg");
+  const std::string mjpeg = WriteProfile(R"(<Profile format="mjpeg"><Video codec="mjpeg"/></Profile>)");
+  for (const char* name : {"img050.jpg", "hard.jpg"}) {
+    EXPECT_EQ(Export({mjpeg, folder_ / name, "--input", folder_ / "img%03d.jpg"}).exitCode, 2) << name;
+  }
+  EXPECT_EQ(ReadFile(folder_ / "img050.jpg"), last);
 }
 
 // The SRT writer names a file after the output for each stream, and that may be the input by another name.
@@ -671,6 +683,68 @@ TEST_F(CommandTest, WritesItsOutputWhereTheUserPointedIt) {
   }
 }
 
+// A playlist or a numbered sequence of pictures names the files that are read. They open as FFmpeg's own file protocol
+// lets what a file names open: local files only, never the network. A file is read as that file, even where its name
+// would also be that of a sequence.
+TEST_F(CommandTest, AnInputThatNamesOtherFilesOpensOnlyLocalOnes) {
+  // It is never accepted, so whatever connects stays in its queue and is counted there.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const auto connections = [&] {
+    int count = 0;
+    for (int peer = -1; (peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) close(peer);
+    return count;
+  };
+
+  const std::string local = Ffmpeg(
+      "-f lavfi -i testsrc2=s=160x90:r=25:d=3 -c:v libx264 -g 25 -f hls -hls_time 1 -hls_list_size 0 "
+      "-hls_segment_filename " +
+          folder_ / "seg%d.ts",
+      "local.m3u8");
+  std::ofstream(folder_ / "remote.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nhttp://127.0.0.1:"
+                                         << ntohs(address.sin_port) << "/seg0.ts\n#EXT-X-ENDLIST\n";
+  Ffmpeg("-f lavfi -i testsrc2=s=64x48:r=25:d=2", "img%03d.png");
+  Ffmpeg("-f lavfi -i testsrc2=s=64x48:r=25:d=2", "img%03d.jpg");
+  fs::copy(folder_ / "img001.png", folder_ / "one%03d.png");
+  const std::string profile = WriteProfile(R"(<Profile format="mp4"><Video codec="h264"/></Profile>)");
+  const std::string output = folder_ / "old.mp4";
+  const Bytes old = {'o', 'l', 'd'};
+  const struct {
+    std::string input, passes;
+    size_t pictures;  // none where the export fails
+  } cases[] = {
+      {folder_ / "remote.m3u8", "1", 0},  {local, "1", 75},
+      {folder_ / "img%03d.png", "1", 50}, {folder_ / "img%03d.jpg", "2", 50},
+      {folder_ / "one%03d.png", "1", 1},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.input + " in " + each.passes);
+    WriteFile(output, old);
+    // An export that waits for an answer is ended.
+    const CommandResult result = RunCommand(
+        {"timeout", "20", BinDir() / "kavrin-export", profile, output, "--input", each.input, "--passes", each.passes});
+    EXPECT_EQ(connections(), 0);
+    if (each.pictures == 0) {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_THAT(result.err, testing::StartsWith("kavrin-export: error 10021013: Can't read "));
+      EXPECT_TRUE(ReadFile(output) == old) << "the old output is kept";
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    if (result.exitCode == 0) {
+      EXPECT_EQ(ReadMedia(output).Video().pictures.size(), each.pictures);
+    }
+  }
+  close(listener);
+}
+
 // kavrin-export as a process beside the test.
 class Running : public CommandTest {
  protected:
@@ -894,6 +968,7 @@ TEST_F(Running, AStopWhileTheOutputWaitsEndsTheExportAtOnce) {
 TEST_F(Running, AnInputThatChangesBetweenThePassesEndsTheExportAndKeepsTheOldOutput) {
   const std::string first = Ffmpeg("-f lavfi -i testsrc2=s=320x180:d=4:r=25 -c:v libx264 -preset ultrafast", "a.mp4");
   const std::string second = MakeFilm("b.mp4", "-an");
+  const std::string sequence = Ffmpeg("-i " + first, "img%03d.png");
   const std::string link = folder_ / "link.mp4";
   const std::string output = folder_ / "out.mp4";
   const Bytes old = {'o', 'l', 'd'};
@@ -901,10 +976,21 @@ TEST_F(Running, AnInputThatChangesBetweenThePassesEndsTheExportAndKeepsTheOldOut
   const struct {
     std::string name;
     std::function<void()> change;
+    std::string words;  // on what changed
+    std::string input;
   } cases[] = {
-      {"re-pointed", [&] { fs::remove(link), fs::create_symlink(second, link); }},
-      {"re-pointed at the output", [&] { fs::remove(link), fs::create_symlink(output, link); }},
-      {"grown", [&] { std::ofstream(first, std::ios::app) << "more"; }},
+      {"re-pointed", [&] { fs::remove(link), fs::create_symlink(second, link); },
+       link + ": its name leads to another file now", link},
+      {"re-pointed at the output", [&] { fs::remove(link), fs::create_symlink(output, link); },
+       link + ": its name leads to another file now", link},
+      {"grown", [&] { std::ofstream(first, std::ios::app) << "more"; }, link + ": its size went from ", link},
+      // Its bytes are the same, and nothing tells that.
+      {"touched", [&] { fs::last_write_time(first, fs::last_write_time(first) + std::chrono::seconds(1)); },
+       link + ": its time of last change moved", link},
+      {"a sequence that lost a picture", [&] { fs::remove(folder_ / "img100.png"); },
+       sequence + ": it named the 100 files from " + folder_ / "img001.png" + " to " + folder_ / "img100.png" +
+           ", and names the 99 files from " + folder_ / "img001.png" + " to " + folder_ / "img099.png" + " now",
+       sequence},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
@@ -915,7 +1001,7 @@ TEST_F(Running, AnInputThatChangesBetweenThePassesEndsTheExportAndKeepsTheOldOut
     fs::create_symlink(first, link);
     WriteFile(output, old);
     Start({WriteProfile(R"(<Profile format="mp4"><Video codec="h264" bitrate="2500"/></Profile>)"), output, "--input",
-           link, "--passes", "2", "--threads", "1"});
+           each.input, "--passes", "2", "--threads", "1"});
     for (int waited = 0; !inFirstPass() && waited < 30000; waited += 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -930,6 +1016,7 @@ TEST_F(Running, AnInputThatChangesBetweenThePassesEndsTheExportAndKeepsTheOldOut
     const std::string err = Err();
     EXPECT_THAT(err, testing::StartsWith("kavrin-export: error "));
     EXPECT_THAT(err, HasSubstr("changed"));
+    EXPECT_THAT(err, HasSubstr(each.words));
     EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
     EXPECT_TRUE(ReadFile(output) == old) << "the old output is kept";
     EXPECT_THAT(Left(), testing::IsEmpty());
