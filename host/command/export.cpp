@@ -170,7 +170,7 @@ void Export(const Options& options) {
   const ProfileFile profileFile = ReadProfile(options.profile);
   Profile profile(profileFile.text);
   profile.CheckSettings();
-  if (IsSrt(profile) && NamesADescriptor(options.output)) {
+  if (IsSrt(profile) && options.outputDescriptor) {
     throw BadUsage("OUTPUT: an SRT export names its files after its output, so it can't go to " +
                    options.output.string());
   }

@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -205,6 +208,16 @@ class FileSource final : public Source {
 };
 
 }  // namespace
+
+std::string ReadableOnce(const std::filesystem::path& file) {
+  struct stat status = {};
+  if (stat(file.c_str(), &status) != 0) return "";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  // A FIFO has a name in a file system, where each pass opens it again for its next writer.
+  struct statfs system = {};
+  if (S_ISFIFO(status.st_mode) && statfs(file.c_str(), &system) == 0 && system.f_type == PIPEFS_MAGIC) return "a pipe";
+  return "";
+}
 
 std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, std::span<const SourceFile> previous) {
   return std::make_unique<FileSource>(file, previous);

@@ -12,6 +12,7 @@
 #include "host/command/export.h"
 #include "host/command/failure.h"
 #include "host/command/output_file.h"
+#include "host/command/source.h"
 #include "host/command/stop_signals.h"
 #include "host/profile.h"
 
@@ -27,6 +28,23 @@ void RefuseToOverwrite(const std::filesystem::path& file, const std::string& rol
   if (std::filesystem::equivalent(file, options.output, absent)) {
     throw CLI::ValidationError("OUTPUT", "refusing to write over the " + role);
   }
+}
+
+// Each would fail only once the export had run, or write where nobody meant it to.
+void RefuseWhatCannotWork(const Host::Options& options) {
+  if (options.outputDescriptor && !Host::IsOpenDescriptor(*options.outputDescriptor)) {
+    throw CLI::ValidationError("OUTPUT", "descriptor " + std::to_string(*options.outputDescriptor) + " is not open");
+  }
+  std::error_code absent;
+  if (std::filesystem::is_directory(options.output, absent)) {
+    throw CLI::ValidationError("OUTPUT", options.output.string() + " is a folder");
+  }
+  if (const std::string once = options.passes > 1 ? Host::ReadableOnce(options.input) : ""; !once.empty()) {
+    throw CLI::ValidationError("--input", options.input.string() + " is " + once +
+                                              ", which can be read only once, so it can't give two passes");
+  }
+  RefuseToOverwrite(options.input, "input", options);
+  RefuseToOverwrite(options.profile, "profile", options);
 }
 
 // The cores that the process may run on, which taskset or a container may make fewer than the machine's.
@@ -84,9 +102,8 @@ int main(int argc, char** argv) {
   try {
     command.parse(argc, argv);
     // Before the command opens anything of its own, a descriptor that is open is one that it was started with.
-    options.outputDescriptor = Host::InheritedDescriptor(options.output);
-    RefuseToOverwrite(options.input, "input", options);
-    RefuseToOverwrite(options.profile, "profile", options);
+    options.outputDescriptor = Host::DescriptorNamedBy(options.output);
+    RefuseWhatCannotWork(options);
   } catch (const CLI::ParseError& error) {
     return command.exit(error) == 0 ? kComplete : kBadUsage;
   }

@@ -30,7 +30,9 @@ void CheckCanOpen(const std::filesystem::path& file) {
   throw Failure(error == ENOENT ? errNotFound : errIO, "Can't create " + file.string() + ": " + std::strerror(error));
 }
 
-std::optional<int> DescriptorNumber(const std::filesystem::path& file) {
+}  // namespace
+
+std::optional<int> DescriptorNamedBy(const std::filesystem::path& file) {
   const std::string name = file.lexically_normal().string();
   if (name == "/dev/stdout") return STDOUT_FILENO;
   if (name == "/dev/stderr") return STDERR_FILENO;
@@ -44,15 +46,7 @@ std::optional<int> DescriptorNumber(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
-}  // namespace
-
-bool NamesADescriptor(const std::filesystem::path& file) { return DescriptorNumber(file).has_value(); }
-
-std::optional<int> InheritedDescriptor(const std::filesystem::path& file) {
-  const std::optional<int> number = DescriptorNumber(file);
-  if (!number || fcntl(*number, F_GETFD) < 0) return std::nullopt;
-  return number;
-}
+bool IsOpenDescriptor(int descriptor) { return fcntl(descriptor, F_GETFD) >= 0; }
 
 void RefuseAsItStands(const Destination& destination) {
   const std::optional<FileIdentity> now =

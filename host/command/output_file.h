@@ -15,12 +15,12 @@
 
 namespace Host {
 
-// Whether `file` has the form of a name for a descriptor: /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N.
-bool NamesADescriptor(const std::filesystem::path& file);
+// The descriptor that `file` names, where it has the form of a name for one: /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N.
+std::optional<int> DescriptorNamedBy(const std::filesystem::path& file);
 
-// The descriptor that `file` names, if it names one that is open. Asked first in main, before the command opens
-// anything, it tells one that the command was started with.
-std::optional<int> InheritedDescriptor(const std::filesystem::path& file);
+// Asked first in main, before the command opens anything, it tells a descriptor that the command was started with.
+bool IsOpenDescriptor(int descriptor);
 
 // Why the export must not write over the file, or nothing when it may.
 using WriteGuard = std::function<std::string(const FileIdentity&)>;

@@ -56,6 +56,9 @@ class Source {
   std::string damage_;
 };
 
+// What the file is, "a pipe" or "a socket", where it can be read only once; else nothing.
+std::string ReadableOnce(const std::filesystem::path& file);
+
 // A second pass gives `previous`, the files that the first pass read, and the input is refused before a byte of it is
 // read unless they are still those files.
 std::unique_ptr<Source> OpenFile(const std::filesystem::path& file, std::span<const SourceFile> previous);

@@ -648,11 +648,11 @@ TEST_F(CommandTest, WritesItsOutputWhereTheUserPointedIt) {
       {"\"$X\" " + mp4 + " /dev/stdout --input in.mp4 >> old.mp4", "old.mp4", "old\n", 1, "cannot seek", false},
       {"set -o pipefail; \"$X\" " + mp4 + " /dev/stdout --input in.mp4 | cat > piped.mp4", "piped.mp4", "", 1,
        "cannot seek", false},
-      // Descriptor 3 is not open when the command starts, and then it is the input.
+      // Descriptor 3 is not open when the command starts, and the input would take it.
       {"exec 3<&-; \"$X\" " + mp4 + " /proc/self/fd/3 --input in.mp4", "in.mp4", "", 2,
-       "kavrin-export: OUTPUT: refusing to write over the input", false},
+       "kavrin-export: OUTPUT: descriptor 3 is not open", false},
       {"exec 3<&-; \"$X\" " + mp4 + " /dev/fd/3 --input in.mp4", "in.mp4", "", 2,
-       "kavrin-export: OUTPUT: refusing to write over the input", false},
+       "kavrin-export: OUTPUT: descriptor 3 is not open", false},
       {"\"$X\" " + mp4 + " /dev/fd/3 --input in.mp4 3<in.mp4", "in.mp4", "", 2,
        "kavrin-export: OUTPUT: refusing to write over the input", false},
       {"\"$X\" " + Example("srt") + " /proc/self/fd/1 --input in.mp4 >> old.srt", "old.srt", "old\n", 2,
@@ -743,6 +743,45 @@ TEST_F(CommandTest, AnInputThatNamesOtherFilesOpensOnlyLocalOnes) {
     }
   }
   close(listener);
+}
+
+// Each of them would fail only after a pass had run, or write where nobody meant it to. None may cost the old output.
+TEST_F(CommandTest, RefusesAtOnceWhatCannotWork) {
+  MakeFilm("in.mp4", "");
+  MakeFilm("in.mkv", "");
+  const std::string mp4 = Example("mp4");
+  fs::create_directory(folder_ / "folder");
+  const struct {
+    std::string script;  // run by bash in the test's folder, where $X is kavrin-export
+    int exitCode;
+    std::string line;  // said on standard error
+  } cases[] = {
+      // The first pass would read all of it.
+      {"cat in.mkv | \"$X\" " + mp4 + " old.mp4 --input /dev/stdin --passes 2", 2,
+       "kavrin-export: --input: /dev/stdin is a pipe, which can be read only once, so it can't give two passes\n"},
+      // A file on the standard input is read from its start by each pass.
+      {"\"$X\" " + mp4 + " old.mp4 --input /dev/stdin --passes 2 < in.mp4", 0, ""},
+      {"exec 7>&-; \"$X\" " + mp4 + " /dev/fd/7 --input in.mp4", 2,
+       "kavrin-export: OUTPUT: descriptor 7 is not open\n"},
+      {"\"$X\" " + mp4 + " /dev/stdout --input in.mp4 >&-", 2, "kavrin-export: OUTPUT: descriptor 1 is not open\n"},
+      {"\"$X\" " + mp4 + " folder --input in.mp4 --passes 2", 2, "kavrin-export: OUTPUT: folder is a folder\n"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.script);
+    std::ofstream(folder_ / "old.mp4") << "old\n";
+    const std::vector<std::string> before = folder_.List();
+    const CommandResult result = RunCommand({"env", "X=" + (BinDir() / "kavrin-export").string(), "bash", "-c",
+                                             "cd " + folder_.Path().string() + " && " + each.script});
+    EXPECT_EQ(result.exitCode, each.exitCode) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(each.line));
+    if (each.exitCode == 0) {
+      EXPECT_EQ(ReadMedia(folder_ / "old.mp4").Video().pictures.size(), 50U);
+      continue;
+    }
+    EXPECT_TRUE(ReadFile(folder_ / "old.mp4") == Bytes({'o', 'l', 'd', '\n'})) << "the old output is kept";
+    EXPECT_EQ(folder_.List(), before) << "nothing is made";
+    EXPECT_TRUE(fs::is_empty(folder_ / "folder"));
+  }
 }
 
 // kavrin-export as a process beside the test.
