@@ -120,7 +120,7 @@ struct Protected {
 
   Destination Of(const Options& options) const {
     return {options.output, options.outputDescriptor,
-            [copy = *this](const FileIdentity& file) { return copy.RefusalOf(file); }};
+            [copy = *this](const FileIdentity& file) { return copy.RefusalOf(file); }, nullptr};
   }
 };
 
@@ -148,9 +148,9 @@ ProfileFile ReadProfile(const std::filesystem::path& file) {
 
 // The module's message says what kind of name it did not know; the host adds which one it was.
 Output OpenOutput(const Module& module, Profile& profile, std::span<const Track> tracks, const Options& options,
-                  const Protected& protection) {
+                  Destination destination) {
   try {
-    return Output(module, profile, protection.Of(options), options.passes, options.threads);
+    return Output(module, profile, std::move(destination), options.passes, options.threads);
   } catch (Failure& failure) {
     const std::string_view message = failure.what();
     std::string name;
@@ -183,7 +183,11 @@ void Export(const Options& options) {
   RefuseToWriteOver(options.input, "input", profile, tracks, options);
   RefuseToWriteOver(options.profile, "profile", profile, tracks, options);
 
-  Output output = OpenOutput(module, profile, tracks, options, protection);
+  Destination destination = protection.Of(options);
+  // Damage that the input has shown by the first write fails the export all the same, so the old output is kept. Only
+  // the last pass writes, and the source is the one that it reads.
+  destination.throwKnownFailure = [&source] { source->FailIfDamaged(); };
+  Output output = OpenOutput(module, profile, tracks, options, std::move(destination));
   for (int pass = 1; pass <= options.passes; ++pass) {
     // Each pass must see the same frames, which opening afresh promises and seeking does not.
     if (pass > 1) {
@@ -191,6 +195,8 @@ void Export(const Options& options) {
       tracks = MatchTracks(profile, *source);
     }
     RunPass(pass, options, *source, tracks, output);
+    // The second pass reads the same file, and would meet the damage only after it had made the output.
+    if (pass < options.passes) source->FailIfDamaged();
   }
 
   const std::string statistics = DescribeStreams(tracks, output);

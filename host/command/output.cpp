@@ -137,7 +137,7 @@ void Output::Fail(const std::string& otherwise) const {
   // Whatever fails once a stop has come is what the stop did.
   StopIfAsked();
   if (file_) {
-    if (const std::string refusal = file_->Refusal(); !refusal.empty()) throw BadUsage(refusal);
+    file_->ThrowWhyLeftAlone();
     // The module's word on it would be about a packet that it could not save.
     if (file_->HasLostItsReader()) throw Failure(errIO, file_->Trouble());
   }

@@ -68,6 +68,7 @@ void OutputFile::Finish() {
   Drain();
   if (const std::string trouble = Trouble(); !trouble.empty()) {
     StopIfAsked();
+    ThrowWhyLeftAlone();
     throw Failure(errIO, trouble);
   }
 }
@@ -85,9 +86,13 @@ bool OutputFile::HasLostItsReader() {
   return readerLost_;
 }
 
-std::string OutputFile::Refusal() {
-  const std::lock_guard lock(mutex_);
-  return refusal_;
+void OutputFile::ThrowWhyLeftAlone() {
+  std::exception_ptr why;
+  {
+    const std::lock_guard lock(mutex_);
+    why = leftAlone_;
+  }
+  if (why) std::rethrow_exception(why);
 }
 
 void OutputFile::Drain() {
@@ -109,7 +114,7 @@ int64_t OutputFile::GetSize() {
 }
 
 bool OutputFile::SetSize(int64_t size) {
-  if (size < 0 || !IsSound()) return false;
+  if (size < 0 || !IsSound() || !MayBegin()) return false;
   {
     const std::lock_guard lock(mutex_);
     size_ = size;
@@ -125,7 +130,7 @@ int32_t OutputFile::Read(void* /*buffer*/, uint32_t /*count*/) {
 }
 
 int32_t OutputFile::Write(const void* buffer, uint32_t count) {
-  if (!IsSound()) return -1;
+  if (!IsSound() || !MayBegin()) return -1;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   int64_t offset = 0;
   {
@@ -163,6 +168,19 @@ bool OutputFile::IsSound() {
   if (failure_.empty()) return true;
   GetVarneException()->Set(errIO, failure_.c_str(), __LINE__, __FILE__);
   return false;
+}
+
+bool OutputFile::MayBegin() {
+  if (std::exchange(begun_, true)) return true;
+  // A stop makes the encoders give what they hold, and that may be the first write.
+  try {
+    StopIfAsked();
+    if (destination_.throwKnownFailure) destination_.throwKnownFailure();
+    return true;
+  } catch (const std::exception& failure) {
+    LeaveAlone(std::current_exception(), failure.what());
+    return IsSound();
+  }
 }
 
 void OutputFile::WriteAll() {
@@ -214,11 +232,7 @@ bool OutputFile::Claim() {
     return false;
   }
   if (std::string refusal = destination_.guard({status.st_dev, status.st_ino}); !refusal.empty()) {
-    {
-      const std::lock_guard lock(mutex_);
-      refusal_ = refusal;
-    }
-    Fail(refusal, "");
+    LeaveAlone(std::make_exception_ptr(BadUsage(refusal)), refusal);
     return false;
   }
   const bool regular = S_ISREG(status.st_mode);
@@ -244,6 +258,14 @@ bool OutputFile::Claim() {
   start_ = canSeek_ ? start : 0;
   reached_ = 0;
   return true;
+}
+
+void OutputFile::LeaveAlone(std::exception_ptr why, const std::string& what) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!leftAlone_) leftAlone_ = std::move(why);
+  }
+  Fail(what, "");
 }
 
 bool OutputFile::PlaceAt(int64_t offset) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,9 @@ struct Destination {
   std::filesystem::path file;
   std::optional<int> inherited;
   WriteGuard guard;
+  // Throws the failure that the export is already known to end with beside a stop, if there is one, such as damage
+  // that the input has shown. Asked at the first write; may be empty.
+  std::function<void()> throwKnownFailure;
 };
 
 // Throws BadUsage where the destination, as it stands before anything is opened for it, is a file that its guard
@@ -42,8 +46,9 @@ void RefuseAsItStands(const Destination& destination);
 // it and by Finish, so no failure goes unseen.
 //
 // The file is opened, made or emptied only by the first write or change of size: an export that fails before it leaves
-// what was there as it was, and makes no file. What was opened is then checked with the guard, and a file is locked, so
-// that two exports never write one file at once; only then is a named file emptied.
+// what was there as it was, and makes no file, and so does one that is known by then to fail. What was opened is then
+// checked with the guard, and a file is locked, so that two exports never write one file at once; only then is a named
+// file emptied.
 //
 // The exporter calls it from one thread at a time, under its own lock.
 class OutputFile final : public VarneBased::IVarneStream {
@@ -60,8 +65,9 @@ class OutputFile final : public VarneBased::IVarneStream {
   std::string Trouble();
   // Whether that failure is the reader of a pipe or socket that went away.
   bool HasLostItsReader();
-  // The guard's word on the file that was opened, if it refused it.
-  std::string Refusal();
+  // Throws why the file was left as it was at the first write, if something other than a failure to write kept it
+  // so: the guard's BadUsage, or the failure that the export was known to end with.
+  void ThrowWhyLeftAlone();
 
   int64_t KAVRIN_CALL GetPosition() override;
   int64_t KAVRIN_CALL SetPosition(int64_t position) override;
@@ -86,11 +92,16 @@ class OutputFile final : public VarneBased::IVarneStream {
   bool HasFailed();
   // False after a failure, which it then puts into the calling thread's error record.
   bool IsSound();
+  // At the first write or change of size: false where the export is known by then to fail, which leaves the file as
+  // it was, and puts that failure into the calling thread's error record.
+  bool MayBegin();
   void Drain();
   void WriteAll();
   void Do(const Task& task);
   // On the writing thread.
   bool IsOpen();
+  // Keeps the file as it is, for the reason that `why` throws, and fails with its `what`.
+  void LeaveAlone(std::exception_ptr why, const std::string& what);
   bool Claim();
   bool PlaceAt(int64_t offset);
   bool WriteOut(std::span<const uint8_t> bytes);
@@ -104,8 +115,9 @@ class OutputFile final : public VarneBased::IVarneStream {
   int64_t position_ = 0;
   int64_t size_ = 0;
   std::string failure_;  // the first
-  std::string refusal_;
+  std::exception_ptr leftAlone_;
   bool readerLost_ = false;
+  bool begun_ = false;  // of the exporter's side
 
   // Of the writing thread.
   Descriptor opened_;    // a file opened by its name

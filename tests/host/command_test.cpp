@@ -1062,6 +1062,74 @@ TEST_F(Running, AnInputThatChangesBetweenThePassesEndsTheExportAndKeepsTheOldOut
   }
 }
 
+// An export that is known to fail before it first writes leaves the old output as it was: a stop, which makes the
+// encoders give what they hold, and damage, whether met in a first pass of two or before one pass writes.
+TEST_F(Running, AnExportKnownToFailBeforeItWritesKeepsTheOldOutput) {
+  const std::string film = Ffmpeg("-f lavfi -i testsrc2=s=320x240:r=25:d=8 -c:v libx264 -preset ultrafast", "film.mkv");
+  const std::string indexFirst = Ffmpeg("-i " + film + " -c copy -movflags faststart", "half.mp4");
+  fs::resize_file(indexFirst, fs::file_size(indexFirst) / 2);
+  const std::string ts = Ffmpeg("-i " + film + " -c copy", "cut.ts");
+  fs::resize_file(ts, 300 << 10);
+  const std::string fifo = folder_ / "in.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Neither of them writes when its header does.
+  const std::string webm = R"(<Profile format="webm"><Video codec="libvpx" bitrate="200"/></Profile>)";
+  const std::string mpegTs = R"(<Profile format="mpegts"><Video codec="mpeg2video" bitrate="200"/></Profile>)";
+  const std::string damaged = "kavrin-export: error 10021013: The input is damaged, so the output is not complete: ";
+  const struct {
+    std::string name, profile;
+    std::vector<std::string> arguments;
+    std::string line;  // said once
+  } cases[] = {
+      {"a stop", webm, {"--input", fifo}, "kavrin-export: error 10021008: Stopped by SIGTERM"},
+      {"damage in the first pass",
+       R"(<Profile format="mp4"><Video codec="h264"/></Profile>)",
+       {"--input", indexFirst, "--passes", "2"},
+       damaged},
+      {"damage before one pass writes", mpegTs, {"--input", ts}, damaged},
+  };
+  const std::string output = folder_ / "old.out";
+  const Bytes old = {'o', 'l', 'd'};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    fs::remove_all(temporary_);
+    fs::create_directory(temporary_);
+    fs::remove(errFile_);
+    WriteFile(output, old);
+    std::vector<std::string> arguments = {WriteProfile(each.profile), output, "--threads", "1"};
+    arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+    Start(arguments);
+    int writer = -1;
+    if (each.arguments[1] == fifo) {
+      for (int waited = 0; writer < 0 && waited < 30000; waited += 5) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_GE(writer, 0) << "the command opens its input";
+      fcntl(writer, F_SETFL, 0);
+      // A second of the film, and the command waits for the rest.
+      const Bytes bytes = ReadFile(film);
+      ASSERT_EQ(write(writer, bytes.data(), bytes.size() / 8), static_cast<ssize_t>(bytes.size() / 8));
+      for (int waited = 0; !AnyThreadWaitsIn("pipe_read") && waited < 30000; waited += 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_TRUE(AnyThreadWaitsIn("pipe_read")) << "the command waits for its input";
+      ASSERT_TRUE(ReadFile(output) == old) << "nothing is written yet";
+      kill(child_, SIGTERM);
+    }
+
+    const std::optional<int> status = WaitUpTo(std::chrono::seconds(60));
+    if (writer >= 0) close(writer);
+    ASSERT_TRUE(status) << "the host is still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    const std::string err = Err();
+    EXPECT_THAT(err, testing::StartsWith(each.line));
+    EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+    EXPECT_TRUE(ReadFile(output) == old) << "the old output is kept";
+    EXPECT_THAT(Left(), testing::IsEmpty());
+  }
+}
+
 // Through a pipe, an MP4 whose index follows its pictures gives the index and then nothing, since the pipe cannot go
 // back. With the index first, it plays.
 TEST_F(CommandTest, AnInputThatYieldsNothingFailsBeforeTheOutputIsMade) {
