@@ -120,7 +120,7 @@ struct Protected {
 
   Destination Of(const Options& options) const {
     return {options.output, options.outputDescriptor,
-            [copy = *this](const FileIdentity& file) { return copy.RefusalOf(file); }, nullptr};
+            [copy = *this](const FileIdentity& file) { return copy.RefusalOf(file); }};
   }
 };
 

@@ -1079,9 +1079,10 @@ TEST_F(Running, AnExportKnownToFailBeforeItWritesKeepsTheOldOutput) {
   const struct {
     std::string name, profile;
     std::vector<std::string> arguments;
-    std::string line;  // said once
+    std::string line;      // said once
+    bool stopped = false;  // while it waits for the rest of its input, which the test writes
   } cases[] = {
-      {"a stop", webm, {"--input", fifo}, "kavrin-export: error 10021008: Stopped by SIGTERM"},
+      {"a stop", webm, {"--input", fifo}, "kavrin-export: error 10021008: Stopped by SIGTERM", true},
       {"damage in the first pass",
        R"(<Profile format="mp4"><Video codec="h264"/></Profile>)",
        {"--input", indexFirst, "--passes", "2"},
@@ -1100,7 +1101,7 @@ TEST_F(Running, AnExportKnownToFailBeforeItWritesKeepsTheOldOutput) {
     arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
     Start(arguments);
     int writer = -1;
-    if (each.arguments[1] == fifo) {
+    if (each.stopped) {
       for (int waited = 0; writer < 0 && waited < 30000; waited += 5) {
         writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
