@@ -5,11 +5,6 @@
 namespace Host {
 namespace {
 
-std::optional<FileIdentity> IdentityIn(int result, const struct stat& status) {
-  if (result != 0) return std::nullopt;
-  return FileIdentity{status.st_dev, status.st_ino};
-}
-
 std::optional<FileState> StateIn(int result, const struct stat& status) {
   if (result != 0) return std::nullopt;
   constexpr int64_t kNsPerSecond = 1'000'000'000;
@@ -19,16 +14,16 @@ std::optional<FileState> StateIn(int result, const struct stat& status) {
                    status.st_mtim.tv_sec * kNsPerSecond + status.st_mtim.tv_nsec};
 }
 
-}  // namespace
-
-std::optional<FileIdentity> FileIdentity::Of(int descriptor) {
-  struct stat status = {};
-  return IdentityIn(fstat(descriptor, &status), status);
+std::optional<FileIdentity> IdentityIn(const std::optional<FileState>& state) {
+  return state ? std::optional(state->identity) : std::nullopt;
 }
 
+}  // namespace
+
+std::optional<FileIdentity> FileIdentity::Of(int descriptor) { return IdentityIn(FileState::Of(descriptor)); }
+
 std::optional<FileIdentity> FileIdentity::Named(const std::filesystem::path& file) {
-  struct stat status = {};
-  return IdentityIn(stat(file.c_str(), &status), status);
+  return IdentityIn(FileState::Named(file));
 }
 
 std::optional<FileState> FileState::Of(int descriptor) {
